@@ -1,0 +1,86 @@
+#include "platform/context.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Context;
+
+TEST(Context, BackgroundNeverEnds) {
+    auto bg = Context::background();
+    EXPECT_FALSE(bg.done());
+    EXPECT_FALSE(bg.err());
+    EXPECT_FALSE(bg.waitFor(1ms));
+    EXPECT_FALSE(bg.deadline());
+}
+
+TEST(Context, CancelReachesChildrenAndCallbacks) {
+    auto [parent, cancel] = platform::withCancel(Context::background());
+    auto [child, childCancel] = platform::withCancel(parent);
+    std::atomic<int> calls{0};
+    auto hook = child.onCancel([&] { ++calls; });
+    EXPECT_FALSE(child.done());
+    cancel();
+    cancel();  // a second cancel changes nothing
+    EXPECT_TRUE(child.done());
+    EXPECT_TRUE(child.err().is(platform::contextCanceled()));
+    EXPECT_EQ(calls.load(), 1);
+    // A callback added after the end runs at once.
+    auto late = child.onCancel([&] { ++calls; });
+    EXPECT_EQ(calls.load(), 2);
+    childCancel();
+}
+
+TEST(Context, ChildCancelLeavesParentRunning) {
+    auto [parent, cancel] = platform::withCancel(Context::background());
+    auto [child, childCancel] = platform::withCancel(parent);
+    childCancel();
+    EXPECT_TRUE(child.done());
+    EXPECT_FALSE(parent.done());
+    cancel();
+}
+
+TEST(Context, ReleasedHookIsNotCalled) {
+    auto [ctx, cancel] = platform::withCancel(Context::background());
+    bool called = false;
+    { auto hook = ctx.onCancel([&] { called = true; }); }
+    cancel();
+    EXPECT_FALSE(called);
+}
+
+TEST(Context, DeadlineEndsContextAndWakesWaiters) {
+    auto [ctx, cancel] = platform::withTimeout(Context::background(), 50ms);
+    auto [child, childCancel] = platform::withCancel(ctx);
+    ASSERT_TRUE(child.deadline());
+    auto start = platform::SteadyClock::now();
+    EXPECT_TRUE(child.waitFor(5s));
+    EXPECT_LT(platform::SteadyClock::now() - start, 2s);
+    EXPECT_TRUE(child.err().is(platform::deadlineExceeded()));
+    cancel();
+    childCancel();
+}
+
+TEST(Context, ChildKeepsEarlierParentDeadline) {
+    auto [parent, cancel] = platform::withTimeout(Context::background(), 1s);
+    auto [child, childCancel] = platform::withTimeout(parent, 1h);
+    EXPECT_EQ(child.deadline(), parent.deadline());
+    auto [ended, endedCancel] = platform::withTimeout(parent, -1s);
+    EXPECT_TRUE(ended.done());
+    cancel();
+    childCancel();
+    endedCancel();
+}
+
+TEST(Context, ChildOfEndedParentStartsEnded) {
+    auto [parent, cancel] = platform::withCancel(Context::background());
+    cancel();
+    auto [child, childCancel] = platform::withCancel(parent);
+    EXPECT_TRUE(child.done());
+    childCancel();
+}
+
+}  // namespace
