@@ -1,0 +1,157 @@
+// The sandbox keeps a command away from the machine: its own PID and network
+// namespaces, a fixture tree over the router's folders, and no writes that
+// reach the machine outside the places shared on purpose.
+#include "support/sandbox.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <sstream>
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+
+namespace testsupport {
+namespace {
+
+#define REQUIRE_SANDBOX() \
+    if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root"
+
+std::vector<std::string> lines(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// What a host folder holds, or "absent".
+std::set<std::string> hostListing(const std::string& dir) {
+    std::set<std::string> names;
+    std::error_code ec;
+    if (!fs::exists(dir, ec)) return {"absent"};
+    for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+    return names;
+}
+
+TEST(SandboxTest, CommandIsChildOfItsOwnPidOne) {
+    REQUIRE_SANDBOX();
+    Sandbox sb;
+    // Counted by the shell itself, so no helper process joins the count.
+    auto r = sb.shell("echo $PPID; cat /proc/1/comm; n=0; for p in /proc/[0-9]*; do n=$((n + 1)); done; echo $n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // PID 1 is the sandbox's own shell; besides it only this command is seen.
+    EXPECT_EQ(lines(r.out), (std::vector<std::string>{"1", "bash", "2"}));
+}
+
+TEST(SandboxTest, NetworkHasOnlyLoopbackAndItIsUp) {
+    REQUIRE_SANDBOX();
+    Sandbox sb;
+    auto r = sb.shell(
+        "ls /sys/class/net; tail -n +3 /proc/net/dev | cut -d: -f1 | tr -d ' '; "
+        "(exec 3<>/dev/tcp/127.0.0.1/9) 2>&1");
+    ASSERT_NE(r.status, 0);
+    auto out = lines(r.out);
+    ASSERT_GE(out.size(), 3u);
+    EXPECT_EQ(out[0], "lo");
+    EXPECT_EQ(out[1], "lo");
+    // A refused connection means loopback delivered it; a down link would be unreachable.
+    EXPECT_THAT(r.out, HasSubstr("Connection refused"));
+}
+
+TEST(SandboxTest, OnlyStandInsAndHarmlessToolsAreReachable) {
+    REQUIRE_SANDBOX();
+    Sandbox sb;
+    auto r = sb.shell(
+        "for t in mount curl apt-get systemctl chroot; do type -P $t || echo \"no $t\"; done; "
+        "ls /dev; echo \"$PATH\"");
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_GT(out.size(), 5u) << r.out;
+    EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 5),
+              (std::vector<std::string>{"no mount", "no curl", "no apt-get", "no systemctl", "no chroot"}));
+    // No disks or consoles: only the devices a program needs to run.
+    const std::set<std::string> allowed{"null",  "zero",   "full",   "random", "urandom", "tty", "fd",
+                                        "stdin", "stdout", "stderr", "pts",    "ptmx",    "shm"};
+    for (size_t i = 5; i + 1 < out.size(); ++i) EXPECT_TRUE(allowed.count(out[i])) << out[i];
+    std::string path;
+    for (const auto& dir : Sandbox::fakeDirs()) {
+        if (fs::is_directory(dir)) path += fs::canonical(dir).string() + ":";
+    }
+    path += (fs::canonical(sb.state()) / "bin").string();
+    EXPECT_EQ(out.back(), path);
+}
+
+TEST(SandboxTest, FixtureCoversRouterFoldersAndTheMachineStaysUnchanged) {
+    REQUIRE_SANDBOX();
+    Sandbox sb;
+    sb.fixture().write("/etc/config/network", "config interface 'lan'\n");
+    sb.fixture().write("/usr/lib/opkg/status", "Package: tarnvale\n");
+    sb.fixture().write("/etc/init.d/network", "#!/bin/sh\necho \"network $1\"\n", 0755);
+    const std::vector<std::string> watched{"/etc/config", "/etc/init.d", "/usr/lib/opkg", "/tmp/run", "/tmp/.uci"};
+    std::vector<std::set<std::string>> before;
+    for (const auto& dir : watched) before.push_back(hostListing(dir));
+
+    auto r = sb.shell(
+        "cat /etc/config/network /usr/lib/opkg/status; /etc/init.d/network restart; ls /etc/init.d; "
+        "ls -A /etc/samba /tmp/run /tmp/.uci /var/run/tarnvale; ls -A /run; "
+        "echo \"config wifi-device 'radio0'\" > /etc/config/wireless; rm /usr/lib/opkg/status; "
+        "echo 1 > /tmp/run/tarnvale.pid");
+    ASSERT_EQ(r.status, 0) << r.err;
+    // Router folders the fixture leaves out are there and empty, whatever the machine holds;
+    // /run holds nothing else, so no service of the machine is reachable through a socket.
+    EXPECT_EQ(r.out,
+              "config interface 'lan'\nPackage: tarnvale\nnetwork restart\nnetwork\n"
+              "/etc/samba:\n\n/tmp/.uci:\n\n/tmp/run:\n\n/var/run/tarnvale:\ntarnvale\n");
+    // Writes to router folders land in the fixture...
+    EXPECT_EQ(sb.fixture().read("/etc/config/wireless"), "config wifi-device 'radio0'\n");
+    EXPECT_FALSE(fs::exists(sb.fixture().path("/usr/lib/opkg/status")));
+    // ...and none reaches the machine's own folders.
+    for (size_t i = 0; i < watched.size(); ++i) EXPECT_EQ(hostListing(watched[i]), before[i]) << watched[i];
+}
+
+TEST(SandboxTest, WritesReachTheMachineOnlyThroughSharedFolders) {
+    REQUIRE_SANDBOX();
+    Sandbox sb;
+    sb.fixture().write("/etc/shadow", "root:x:0:0:99999:7:::\n");
+    const std::string shared = sb.state() + "/shared-probe";
+    struct Case {
+        std::string path;
+        bool writableInside;
+        bool seenOutside;
+    };
+    // Names unique to this run, so a leftover from a broken run cannot hide a fault.
+    const std::string tag = "probe-" + fs::path(sb.state()).filename().string();
+    const std::vector<Case> cases{
+        {"/etc/" + tag, true, false},   // throw-away layer
+        {"/tmp/" + tag, true, false},   // throw-away layer
+        {"/var/" + tag, true, false},   // throw-away layer
+        {"/root/" + tag, true, false},  // throw-away layer
+        {"/usr/" + tag, false, false},  // read-only
+        {"/opt/" + tag, false, false},  // read-only
+        {shared, true, true},           // the state folder is shared
+    };
+    std::string script;
+    for (const auto& c : cases) script += "if : > '" + c.path + "'; then echo y; else echo n; fi 2>/dev/null; ";
+    // Opening a setting for writing and writing nothing changes nothing, even where it is allowed.
+    script += "for s in kernel/panic net/ipv4/ip_forward; do : > /proc/sys/$s && echo y || echo n; done 2>/dev/null; ";
+    script += "echo changed > /etc/shadow && cat /etc/shadow";
+    auto r = sb.shell(script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto out = lines(r.out);
+    ASSERT_EQ(out.size(), cases.size() + 3) << r.out;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        EXPECT_EQ(out[i], cases[i].writableInside ? "y" : "n") << cases[i].path;
+        EXPECT_EQ(fs::exists(cases[i].path), cases[i].seenOutside) << cases[i].path;
+    }
+    // Kernel settings are the machine's, except the network ones of the sandbox's namespace.
+    EXPECT_EQ(out[cases.size()], "n");
+    EXPECT_EQ(out[cases.size() + 1], "y");
+    // A fixture file outside the router folders covers the machine's own.
+    EXPECT_EQ(out.back(), "changed");
+    EXPECT_EQ(sb.fixture().read("/etc/shadow"), "changed\n");
+}
+
+}  // namespace
+}  // namespace testsupport

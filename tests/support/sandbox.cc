@@ -1,0 +1,167 @@
+#include "support/sandbox.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+
+#include "platform/context.h"
+#include "platform/exec/exec.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+namespace {
+
+// Long enough for a slow machine, short enough that a hung command fails the test.
+constexpr std::chrono::seconds kRunTimeout{120};
+
+int statusOf(const platform::Error& error) {
+    if (!error) return 0;
+    if (auto* exit = error.as<platform::exec::ExitError>()) {
+        return exit->signal() ? 128 + exit->signal() : exit->status();
+    }
+    return 125;  // it did not start
+}
+
+// The escapes bash's $'...' quoting writes.
+size_t decodeAnsiC(std::string_view s, size_t i, std::string& out) {
+    while (i < s.size() && s[i] != '\'') {
+        if (s[i] != '\\' || i + 1 == s.size()) {
+            out += s[i++];
+            continue;
+        }
+        char c = s[i + 1];
+        i += 2;
+        switch (c) {
+            case 'a':
+                out += '\a';
+                break;
+            case 'b':
+                out += '\b';
+                break;
+            case 'e':
+            case 'E':
+                out += '\x1b';
+                break;
+            case 'f':
+                out += '\f';
+                break;
+            case 'n':
+                out += '\n';
+                break;
+            case 'r':
+                out += '\r';
+                break;
+            case 't':
+                out += '\t';
+                break;
+            case 'v':
+                out += '\v';
+                break;
+            default:
+                if (c >= '0' && c <= '7') {
+                    int value = c - '0';
+                    for (int n = 1; n < 3 && i < s.size() && s[i] >= '0' && s[i] <= '7'; ++n) {
+                        value = value * 8 + (s[i++] - '0');
+                    }
+                    out += static_cast<char>(value);
+                } else {
+                    out += c;  // \\ \' \"
+                }
+        }
+    }
+    return i + 1;  // past the closing quote
+}
+
+}  // namespace
+
+std::vector<std::string> splitLoggedWords(std::string_view line) {
+    std::vector<std::string> words;
+    std::string word;
+    bool inWord = false;
+    for (size_t i = 0; i < line.size();) {
+        char c = line[i];
+        if (c == ' ') {
+            if (inWord) words.push_back(std::move(word));
+            word.clear();
+            inWord = false;
+            ++i;
+            continue;
+        }
+        inWord = true;
+        if (c == '\\' && i + 1 < line.size()) {
+            word += line[i + 1];
+            i += 2;
+        } else if (c == '\'') {
+            size_t end = line.find('\'', i + 1);
+            if (end == std::string_view::npos) end = line.size();
+            word.append(line.substr(i + 1, end - i - 1));
+            i = end + 1;
+        } else if (c == '$' && i + 1 < line.size() && line[i + 1] == '\'') {
+            i = decodeAnsiC(line, i + 2, word);
+        } else {
+            word += c;
+            ++i;
+        }
+    }
+    if (inWord) words.push_back(std::move(word));
+    return words;
+}
+
+Sandbox::Sandbox() {
+    std::string tmpl = (fs::temp_directory_path() / "tv-sandbox-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    state_ = tmpl;
+}
+
+Sandbox::~Sandbox() {
+    // Every mount of a run lived in its own namespace, gone with it: here the
+    // state folder holds plain files and links only.
+    std::error_code ec;
+    fs::remove_all(state_, ec);
+}
+
+bool Sandbox::supported() { return ::geteuid() == 0; }
+
+std::string Sandbox::runnerPath() { return TV_SANDBOX_RUNNER; }
+
+std::vector<std::string> Sandbox::fakeDirs() { return {TV_FAKE_BIN, TV_FAKE_SCRIPTS}; }
+
+void Sandbox::addPath(std::string dir) { paths_.push_back(std::move(dir)); }
+
+void Sandbox::setEnv(std::string name, std::string value) { env_[std::move(name)] = std::move(value); }
+
+SandboxResult Sandbox::run(const std::vector<std::string>& argv, const std::string& input) const {
+    std::vector<std::string> args{"bash", runnerPath(), "--fixture", fixture_.root(), "--state", state_};
+    // The runner always has the script stand-ins; the built ones exist once built.
+    if (fs::is_directory(TV_FAKE_BIN)) args.insert(args.end(), {"--fakes", TV_FAKE_BIN});
+    for (const auto& dir : paths_) args.insert(args.end(), {"--path", dir});
+    for (const auto& [name, value] : env_) args.insert(args.end(), {"--env", name + "=" + value});
+    args.push_back("--");
+    args.insert(args.end(), argv.begin(), argv.end());
+
+    auto command = platform::exec::Command::args(std::move(args));
+    command.input = input;
+    auto [ctx, cancel] = platform::withTimeout(platform::Context::background(), kRunTimeout);
+    auto output = platform::exec::run(ctx, command);
+    cancel();
+    return SandboxResult{std::move(output.out), std::move(output.err), statusOf(output.error)};
+}
+
+SandboxResult Sandbox::shell(const std::string& text, const std::string& input) const {
+    return run({"bash", "-c", text}, input);
+}
+
+std::vector<std::vector<std::string>> Sandbox::calls() const {
+    std::vector<std::vector<std::string>> out;
+    std::ifstream log(state_ + "/calls.log");
+    for (std::string line; std::getline(log, line);) out.push_back(splitLoggedWords(line));
+    return out;
+}
+
+}  // namespace testsupport
