@@ -1,0 +1,168 @@
+#include "platform/net/http_client.h"
+
+#include <curl/curl.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+
+namespace platform::net {
+namespace {
+
+bool globalInit() {
+    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    return ok;
+}
+
+// The request, as error texts name it: Get "http://host/path".
+std::string describe(const Request& req) {
+    std::string op = req.method;
+    for (size_t i = 1; i < op.size(); ++i) op[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(op[i])));
+    return fmt::format("{} \"{}\"", op, req.url);
+}
+
+bool isToken(std::string_view s) {
+    static constexpr std::string_view kSeparators = "()<>@,;:\\\"/[]?={} \t";
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) {
+        auto u = static_cast<unsigned char>(c);
+        return u > 0x20 && u < 0x7f && kSeparators.find(c) == std::string_view::npos;
+    });
+}
+
+// A method or header that could split the request head is refused before anything is sent.
+Error checkHead(const Request& req) {
+    if (!isToken(req.method)) return errorf("invalid method \"{}\"", req.method);
+    for (const auto& [name, value] : req.headers) {
+        if (!isToken(name)) return errorf("invalid header name \"{}\"", name);
+        if (value.find_first_of(std::string_view("\r\n\0", 3)) != std::string::npos)
+            return errorf("invalid header value for \"{}\"", name);
+    }
+    return {};
+}
+
+struct Transfer {
+    const Context* ctx;
+    size_t maxBody;
+    Response response;
+};
+
+size_t onBody(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    if (t->maxBody == 0) {
+        t->response.body.append(data, n);
+        return n;
+    }
+    size_t room = t->maxBody - t->response.body.size();
+    t->response.body.append(data, std::min(n, room));
+    if (n <= room) return n;
+    t->response.truncated = true;
+    return room;  // short count: curl stops reading
+}
+
+size_t onHeader(char* data, size_t size, size_t count, void* user) {
+    auto* t = static_cast<Transfer*>(user);
+    size_t n = size * count;
+    std::string_view line(data, n);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+    if (line.rfind("HTTP/", 0) == 0) {
+        t->response.headers.clear();  // a new reply: after a redirect, a 100 or a proxy's CONNECT
+        return n;
+    }
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) return n;
+    std::string_view value = line.substr(colon + 1);
+    while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+    while (!value.empty() && (value.back() == ' ' || value.back() == '\t')) value.remove_suffix(1);
+    t->response.headers.emplace_back(std::string(line.substr(0, colon)), std::string(value));
+    return n;
+}
+
+int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Transfer*>(user)->ctx->done() ? 1 : 0;
+}
+
+struct EasyDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct ListDeleter {
+    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+}  // namespace
+
+std::string Response::header(std::string_view name) const {
+    for (const auto& [k, v] : headers) {
+        if (k.size() == name.size() && ::strncasecmp(k.data(), name.data(), k.size()) == 0) return v;
+    }
+    return {};
+}
+
+Result<Response> Client::send(const Context& ctx, const Request& req) const {
+    if (Error e = checkHead(req)) return fail(e);
+    if (ctx.done()) return fail(wrapPrefix(describe(req) + ": ", ctx.err()));
+    if (!globalInit()) return fail(describe(req) + ": curl initialisation failed");
+    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
+    if (!easy) return fail(describe(req) + ": curl initialisation failed");
+    CURL* c = easy.get();
+
+    Transfer t{&ctx, req.maxBodyBytes, {}};
+    char errbuf[CURL_ERROR_SIZE] = {};
+    std::unique_ptr<curl_slist, ListDeleter> headers;
+    auto addHeader = [&](const std::string& line) {
+        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+    };
+    bool hasContentType = false;
+    for (const auto& [name, value] : req.headers) {
+        addHeader(value.empty() ? name + ";" : name + ": " + value);  // "Name;" sends an empty value
+        hasContentType = hasContentType || ::strcasecmp(name.c_str(), "Content-Type") == 0;
+    }
+    // curl would add these on its own for a body; send only what the caller asked for.
+    if (!hasContentType) addHeader("Content-Type:");
+    addHeader("Expect:");
+
+    curl_easy_setopt(c, CURLOPT_URL, req.url.c_str());
+    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    if (options_.timeout.count() > 0)
+        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
+    if (options_.maxRedirects > 0) {
+        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(options_.maxRedirects));
+    }
+    // curl says GET, HEAD (no body wanted) or POST (a body to send); any other word is named outright.
+    const char* curlMethod = "GET";
+    if (req.method == "HEAD") {
+        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+        curlMethod = "HEAD";
+    } else if (!req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH") {
+        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+        curl_easy_setopt(c, CURLOPT_POSTFIELDS, req.body.data());
+        curlMethod = "POST";
+    }
+    if (req.method != curlMethod) curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+
+    CURLcode rc = curl_easy_perform(c);
+    if (rc == CURLE_WRITE_ERROR && t.response.truncated) rc = CURLE_OK;
+    if (rc == CURLE_ABORTED_BY_CALLBACK && ctx.done()) return fail(wrapPrefix(describe(req) + ": ", ctx.err()));
+    if (rc == CURLE_TOO_MANY_REDIRECTS)
+        return fail(fmt::format("{}: stopped after {} redirects", describe(req), options_.maxRedirects));
+    if (rc != CURLE_OK) return fail(fmt::format("{}: {}", describe(req), errbuf[0] ? errbuf : curl_easy_strerror(rc)));
+    long status = 0;
+    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    t.response.status = static_cast<int>(status);
+    return std::move(t.response);
+}
+
+}  // namespace platform::net

@@ -1,0 +1,55 @@
+// Outbound HTTP and HTTPS on libcurl, bound to a Context. Only http and https
+// are ever spoken, including on redirects.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "platform/context.h"
+#include "platform/error.h"
+
+namespace platform::net {
+
+using Header = std::pair<std::string, std::string>;
+
+struct Request {
+    std::string method = "GET";
+    std::string url;
+    std::vector<Header> headers;
+    std::string body;
+    // Keep at most this many bytes of the reply body and stop reading there; 0 keeps all.
+    size_t maxBodyBytes = 0;
+};
+
+struct Response {
+    int status = 0;
+    std::vector<Header> headers;  // of the final reply, in the order received
+    std::string body;
+    bool truncated = false;  // the body went on past maxBodyBytes
+
+    // The first value of header `name`, compared without case; empty when absent.
+    std::string header(std::string_view name) const;
+};
+
+struct ClientOptions {
+    std::chrono::milliseconds timeout{0};  // the whole request, 0 for none
+    int maxRedirects = 0;                  // 0 returns a redirect as the reply
+};
+
+class Client {
+public:
+    explicit Client(ClientOptions options = {}) : options_(options) {}
+
+    // Ends early, with the context's error as the cause, when `ctx` ends.
+    // A status other than 2xx is a reply, not an error.
+    Result<Response> send(const Context& ctx, const Request& req) const;
+
+private:
+    ClientOptions options_;
+};
+
+}  // namespace platform::net

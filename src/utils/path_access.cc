@@ -1,0 +1,13 @@
+#include "utils/path_access.h"
+
+#include <sys/stat.h>
+
+namespace utils {
+
+bool canAccessPath(const std::string& path) {
+    if (path.find('\0') != std::string::npos) return false;  // stat would see a shorter path
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace utils

@@ -1,0 +1,23 @@
+#include "utils/process.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace utils {
+
+platform::Result<bool> PidExists(int pid) {
+    if (pid < 1) return platform::fail(platform::errorf("invalid pid {}", pid));
+    if (::kill(pid, 0) == 0) return true;
+    switch (errno) {
+        case EPERM:
+            return true;
+        case ESRCH:
+            return false;
+        default:
+            return platform::fail(platform::Error(std::strerror(errno)));
+    }
+}
+
+}  // namespace utils

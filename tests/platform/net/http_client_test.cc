@@ -1,0 +1,194 @@
+#include "platform/net/http_client.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "support/loopback_server.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Context;
+using platform::net::Client;
+using platform::net::ClientOptions;
+using platform::net::Request;
+using testnet::LoopbackServer;
+using testnet::SeenRequest;
+
+// Answers every request with its own request line as the body.
+LoopbackServer echoLine() {
+    return LoopbackServer([](const SeenRequest& r) {
+        return testnet::reply(201, r.head.substr(0, r.head.find("\r\n")), "X-Echo: a b \r\n");
+    });
+}
+
+bool hasHeaderLine(const std::string& head, std::string_view name) {
+    return head.find(fmt::format("\r\n{}:", name)) != std::string::npos;
+}
+
+TEST(HttpClient, SendsMethodHeadersAndBody) {
+    struct Case {
+        const char* name;
+        Request req;
+        std::string line;
+        std::string body;
+    };
+    LoopbackServer server = echoLine();
+    const Case cases[] = {
+        {"get", {"GET", server.url("/s?x=1"), {{"X-Token", "t1"}}}, "GET /s?x=1 HTTP/1.1", ""},
+        {"post", {"POST", server.url("/p"), {}, "a=1&b=2"}, "POST /p HTTP/1.1", "a=1&b=2"},
+        {"delete with body", {"DELETE", server.url("/d"), {}, "{}"}, "DELETE /d HTTP/1.1", "{}"},
+        {"get with body", {"GET", server.url("/g"), {}, "q"}, "GET /g HTTP/1.1", "q"},
+        {"put without body", {"PUT", server.url("/u")}, "PUT /u HTTP/1.1", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto res = Client().send(Context::background(), c.req);
+        ASSERT_TRUE(res) << res.error().message();
+        EXPECT_EQ(res->status, 201);
+        EXPECT_EQ(res->body, c.line);
+        EXPECT_EQ(res->header("x-echo"), "a b");
+        EXPECT_EQ(res->header("X-Missing"), "");
+        EXPECT_FALSE(res->truncated);
+        SeenRequest seen = server.seen().back();
+        EXPECT_EQ(seen.body, c.body);
+        // Only what the caller set: no content type or Expect of curl's own.
+        EXPECT_FALSE(hasHeaderLine(seen.head, "Content-Type"));
+        EXPECT_FALSE(hasHeaderLine(seen.head, "Expect"));
+    }
+    EXPECT_NE(server.seen()[0].head.find("\r\nX-Token: t1"), std::string::npos);
+}
+
+TEST(HttpClient, CallerContentTypeIsKept) {
+    LoopbackServer server = echoLine();
+    Request req{"POST", server.url("/j"), {{"Content-Type", "application/json"}}, "{}"};
+    ASSERT_TRUE(Client().send(Context::background(), req));
+    EXPECT_NE(server.seen().back().head.find("\r\nContent-Type: application/json"), std::string::npos);
+}
+
+TEST(HttpClient, BodyCap) {
+    const std::string big(10000, 'x');
+    LoopbackServer server([&](const SeenRequest&) { return testnet::reply(200, big); });
+    struct Case {
+        size_t cap;
+        size_t kept;
+        bool truncated;
+    };
+    for (auto c : {Case{0, 10000, false}, Case{4096, 4096, true}, Case{10000, 10000, false}, Case{1, 1, true}}) {
+        SCOPED_TRACE(c.cap);
+        Request req{"GET", server.url("/big")};
+        req.maxBodyBytes = c.cap;
+        auto res = Client().send(Context::background(), req);
+        ASSERT_TRUE(res) << res.error().message();
+        EXPECT_EQ(res->status, 200);
+        EXPECT_EQ(res->body.size(), c.kept);
+        EXPECT_EQ(res->truncated, c.truncated);
+    }
+}
+
+TEST(HttpClient, Redirects) {
+    // /r3 -> /r2 -> /r1 -> /r0, which answers; /ftp points off http.
+    LoopbackServer server([](const SeenRequest& r) -> std::optional<std::string> {
+        std::string path = r.head.substr(4, r.head.find(' ', 4) - 4);
+        if (path == "/r0") return testnet::reply(200, "landed");
+        if (path == "/ftp") return testnet::reply(302, "", "Location: ftp://127.0.0.1/x\r\n");
+        return testnet::reply(302, "", fmt::format("Location: /r{}\r\n", path[2] - '1'));
+    });
+    struct Case {
+        const char* path;
+        int maxRedirects;
+        int status;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"/r3", 0, 302, ""},
+        {"/r3", 3, 200, ""},
+        {"/r3", 2, 0, fmt::format("Get \"{}\": stopped after 2 redirects", server.url("/r3"))},
+        {"/ftp", 5, 0, "Get"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(fmt::format("{} max {}", c.path, c.maxRedirects));
+        auto res = Client(ClientOptions{0ms, c.maxRedirects}).send(Context::background(), {"GET", server.url(c.path)});
+        if (c.status == 0) {
+            ASSERT_FALSE(res);
+            EXPECT_EQ(res.error().message().substr(0, c.error.size()), c.error);
+            continue;
+        }
+        ASSERT_TRUE(res) << res.error().message();
+        EXPECT_EQ(res->status, c.status);
+        EXPECT_EQ(res->header("Location"), c.status == 302 ? "/r2" : "");
+        EXPECT_EQ(res->body, c.status == 200 ? "landed" : "");
+    }
+}
+
+TEST(HttpClient, RefusesBeforeSending) {
+    LoopbackServer server = echoLine();
+    const Request cases[] = {
+        {"GET", "file:///etc/hostname"},
+        {"GET", "ftp://127.0.0.1/x"},
+        {"GET", server.url("/"), {{"X-A", "v\r\nX-Injected: 1"}}},
+        {"GET", server.url("/"), {{"Bad Name", "v"}}},
+        {"GET / HTTP/1.1\r\nX:", server.url("/")},
+        {"", server.url("/")},
+    };
+    for (const auto& req : cases) {
+        SCOPED_TRACE(req.url + " " + req.method);
+        auto res = Client().send(Context::background(), req);
+        EXPECT_FALSE(res);
+    }
+    EXPECT_TRUE(server.seen().empty());
+}
+
+TEST(HttpClient, TransportFailureNamesTheRequest) {
+    int port;
+    {
+        LoopbackServer gone = echoLine();
+        port = gone.port();
+    }
+    std::string url = fmt::format("http://127.0.0.1:{}/s", port);
+    auto res = Client().send(Context::background(), {"GET", url});
+    ASSERT_FALSE(res);
+    EXPECT_EQ(res.error().message().rfind(fmt::format("Get \"{}\": ", url), 0), 0u) << res.error().message();
+}
+
+TEST(HttpClient, EndsWithTimeoutOrContext) {
+    LoopbackServer silent([](const SeenRequest&) { return std::nullopt; });
+    struct Case {
+        const char* name;
+        std::chrono::milliseconds timeout;
+        std::chrono::milliseconds cancelAfter;  // 0: never
+        bool contextError;
+    };
+    const Case cases[] = {
+        {"client time-out", 300ms, 0ms, false},
+        {"cancelled while waiting", 0ms, 100ms, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [ctx, cancel] = platform::withCancel(Context::background());
+        std::thread canceller([&, cancel = cancel] {
+            if (c.cancelAfter.count() > 0 && !ctx.waitFor(c.cancelAfter)) cancel();
+        });
+        auto start = platform::SteadyClock::now();
+        auto res = Client(ClientOptions{c.timeout}).send(ctx, {"GET", silent.url("/slow")});
+        auto took = platform::SteadyClock::now() - start;
+        cancel();
+        canceller.join();
+        ASSERT_FALSE(res);
+        EXPECT_EQ(res.error().is(platform::contextCanceled()), c.contextError) << res.error().message();
+        EXPECT_LT(took, 2s);
+    }
+}
+
+TEST(HttpClient, EndedContextSendsNothing) {
+    LoopbackServer server = echoLine();
+    auto [ctx, cancel] = platform::withCancel(Context::background());
+    cancel();
+    auto res = Client().send(ctx, {"GET", server.url("/")});
+    ASSERT_FALSE(res);
+    EXPECT_TRUE(res.error().is(platform::contextCanceled()));
+    EXPECT_TRUE(server.seen().empty());
+}
+
+}  // namespace
