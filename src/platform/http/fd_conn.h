@@ -1,0 +1,45 @@
+// Conn over a socket descriptor, and the dialers that make one.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+
+#include "platform/http/conn.h"
+
+namespace platform::http {
+
+class FdConn : public Conn {
+public:
+    // Takes ownership of `fd`.
+    FdConn(int fd, std::string remoteAddr);
+    ~FdConn() override;
+    FdConn(const FdConn&) = delete;
+    FdConn& operator=(const FdConn&) = delete;
+
+    Result<size_t> read(char* buf, size_t n) override;
+    Error write(std::string_view data) override;
+    void setReadDeadline(std::optional<SteadyClock::time_point> when) override { readDeadline_ = when; }
+    void setWriteDeadline(std::optional<SteadyClock::time_point> when) override { writeDeadline_ = when; }
+    Error closeWrite() override;
+    void abort() override;
+    void close() override;
+    std::string remoteAddr() const override { return remote_; }
+    int fd() const { return fd_; }
+
+private:
+    // Waits until `events` are ready or the deadline passes.
+    Error waitReady(short events, const std::optional<SteadyClock::time_point>& deadline);
+
+    int fd_;
+    std::string remote_;
+    std::optional<SteadyClock::time_point> readDeadline_;
+    std::optional<SteadyClock::time_point> writeDeadline_;
+};
+
+// A stream connection to the unix socket at `path`.
+Result<ConnPtr> dialUnix(const std::string& path);
+// A TCP connection to "host:port", given up after `timeout`.
+Result<ConnPtr> dialTCP(const std::string& addr, std::chrono::milliseconds timeout);
+
+}  // namespace platform::http

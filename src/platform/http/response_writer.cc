@@ -1,0 +1,96 @@
+#include "platform/http/response_writer.h"
+
+#include <fmt/format.h>
+
+#include "platform/http/status.h"
+
+namespace platform::http {
+
+void error(ResponseWriter& w, std::string_view message, int code) {
+    Header& h = w.header();
+    h.del("Content-Length");
+    h.set("Content-Type", "text/plain; charset=utf-8");
+    h.set("X-Content-Type-Options", "nosniff");
+    w.writeHeader(code);
+    w.write(fmt::format("{}\n", message));
+}
+
+void notFound(ResponseWriter& w) { error(w, "404 page not found", 404); }
+
+namespace {
+
+std::string htmlEscape(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        switch (c) {
+            case '<':
+                out += "&lt;";
+                break;
+            case '>':
+                out += "&gt;";
+                break;
+            case '&':
+                out += "&amp;";
+                break;
+            case '"':
+                out += "&#34;";
+                break;
+            case '\'':
+                out += "&#39;";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+// A path-only url made absolute against the request path, cleaned, its trailing "/" and query kept.
+std::string resolve(const Request& r, std::string_view url) {
+    if (url.find("://") != std::string_view::npos || url.starts_with("//")) return std::string(url);
+    std::string target(url);
+    if (target.empty() || target.front() != '/') {
+        std::string old = r.path().empty() ? "/" : r.path();
+        target = old.substr(0, old.rfind('/') + 1) + target;
+    }
+    std::string query;
+    if (size_t q = target.find('?'); q != std::string::npos) {
+        query = target.substr(q);
+        target.resize(q);
+    }
+    bool trailing = target.ends_with('/');
+    std::string clean = pathClean(target);
+    if (trailing && !clean.ends_with('/')) clean += '/';
+    return clean + query;
+}
+
+// Bytes outside ASCII cannot stand in a header value.
+std::string hexEscapeNonASCII(std::string_view s) {
+    std::string out;
+    for (char c : s) {
+        auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else {
+            out += fmt::format("%{:02X}", b);
+        }
+    }
+    return out;
+}
+
+}  // namespace
+
+void redirect(ResponseWriter& w, const Request& r, std::string_view url, int code) {
+    std::string location = hexEscapeNonASCII(resolve(r, url));
+    Header& h = w.header();
+    bool hadType = h.has("Content-Type");
+    h.set("Location", location);
+    bool getOrHead = r.method() == "GET" || r.method() == "HEAD";
+    if (!hadType && getOrHead) h.set("Content-Type", "text/html; charset=utf-8");
+    w.writeHeader(code);
+    if (!hadType && r.method() == "GET") {
+        w.write(fmt::format("<a href=\"{}\">{}</a>.\n\n", htmlEscape(location), statusText(code)));
+    }
+}
+
+}  // namespace platform::http

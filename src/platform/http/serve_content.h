@@ -1,0 +1,56 @@
+// Serving a file's bytes as Go's http.ServeContent does: validators (Last-Modified, If-Match,
+// If-Unmodified-Since, If-None-Match, If-Modified-Since, If-Range), single and multiple byte
+// ranges, 416 for ranges past the end, HEAD without a body, Content-Type by extension or sniffing.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/http/http_time.h"
+#include "platform/http/response_writer.h"
+
+namespace platform::http {
+
+// Bytes that can be read from any offset.
+class Content {
+public:
+    virtual ~Content() = default;
+    virtual int64_t size() const = 0;
+    virtual Result<size_t> readAt(char* buf, size_t n, int64_t offset) const = 0;
+};
+
+class StringContent : public Content {
+public:
+    // `data` must outlive the content (a built-in file, a test string).
+    explicit StringContent(std::string_view data) : data_(data) {}
+    int64_t size() const override { return static_cast<int64_t>(data_.size()); }
+    Result<size_t> readAt(char* buf, size_t n, int64_t offset) const override;
+
+private:
+    std::string_view data_;
+};
+
+class FileContent : public Content {
+public:
+    // Opens a regular file for reading (close-on-exec).
+    static Result<std::unique_ptr<FileContent>> open(const std::string& path);
+    ~FileContent() override;
+    int64_t size() const override { return size_; }
+    Result<size_t> readAt(char* buf, size_t n, int64_t offset) const override;
+    SystemTime modTime() const { return modTime_; }
+
+private:
+    FileContent(int fd, int64_t size, SystemTime modTime) : fd_(fd), size_(size), modTime_(modTime) {}
+    int fd_;
+    int64_t size_;
+    SystemTime modTime_;
+};
+
+// `name` gives the type by extension; a missing or zero `modTime` sends no Last-Modified.
+void serveContent(ResponseWriter& w, const Request& r, std::string_view name, std::optional<SystemTime> modTime,
+                  const Content& content);
+
+}  // namespace platform::http
