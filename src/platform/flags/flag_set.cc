@@ -5,7 +5,7 @@
 #include <iostream>
 #include <stdexcept>
 
-#include "platform/flags/go_quote.h"
+#include "platform/go_quote.h"
 
 namespace platform::flags {
 
@@ -33,8 +33,8 @@ FlagSet::FlagSet(std::string name) : name_(std::move(name)), output_(&std::cerr)
 
 template <class V, class T>
 const T& FlagSet::define(std::string name, T value, std::string usage) {
-    if (name.starts_with("-")) throw std::logic_error(fmt::format("flag {} begins with -", goQuote(name)));
-    if (name.find('=') != std::string::npos) throw std::logic_error(fmt::format("flag {} contains =", goQuote(name)));
+    if (name.starts_with("-")) throw std::logic_error(fmt::format("flag {} begins with -", platform::goQuote(name)));
+    if (name.find('=') != std::string::npos) throw std::logic_error(fmt::format("flag {} contains =", platform::goQuote(name)));
     if (formal_.count(name)) throw std::logic_error(fmt::format("{} flag redefined: {}", name_, name));
     auto stored = std::make_unique<V>(std::move(value));
     const T& ref = stored->get();
@@ -109,7 +109,7 @@ bool FlagSet::parseOne(Error& error) {
     if (target.isSwitch()) {
         if (!hasValue) value = "true";
         if (Error bad = target.set(value)) {
-            error = complain(fmt::format("invalid boolean value {} for -{}: {}", goQuote(value), name, bad.message()));
+            error = complain(fmt::format("invalid boolean value {} for -{}: {}", platform::goQuote(value), name, bad.message()));
             return false;
         }
         return true;
@@ -124,7 +124,7 @@ bool FlagSet::parseOne(Error& error) {
         return false;
     }
     if (Error bad = target.set(value)) {
-        error = complain(fmt::format("invalid value {} for flag -{}: {}", goQuote(value), name, bad.message()));
+        error = complain(fmt::format("invalid value {} for flag -{}: {}", platform::goQuote(value), name, bad.message()));
         return false;
     }
     return true;
@@ -155,7 +155,7 @@ std::string FlagSet::defaults() const {
         }
         if (!flag.value->isZero(flag.defaultText)) {
             bool quoted = dynamic_cast<const StringValue*>(flag.value.get()) != nullptr;
-            line += fmt::format(" (default {})", quoted ? goQuote(flag.defaultText) : flag.defaultText);
+            line += fmt::format(" (default {})", quoted ? platform::goQuote(flag.defaultText) : flag.defaultText);
         }
         out += line + "\n";
     }

@@ -2,7 +2,7 @@
 
 #include <fmt/format.h>
 
-#include "platform/flags/go_quote.h"
+#include "platform/go_quote.h"
 #include "platform/flags/tab_columns.h"
 
 namespace platform::flags {
@@ -34,7 +34,7 @@ std::string optionLine(const std::vector<std::string_view>& names, bool takesVal
 std::string optionLine(const Flag& flag) {
     struct Describe {
         std::string operator()(const StringFlag& f) const {
-            return optionLine({f.name}, true, f.usage, f.value.empty() ? "" : goQuote(f.value));
+            return optionLine({f.name}, true, f.usage, f.value.empty() ? "" : platform::goQuote(f.value));
         }
         std::string operator()(const BoolFlag& f) const {
             return optionLine({f.name}, false, f.usage, f.value ? "true" : "false");

@@ -1,4 +1,4 @@
-#include "platform/flags/go_quote.h"
+#include "platform/go_quote.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ TEST(GoQuote, EscapesAsGoDoes) {
         {"\ufeff", R"("\ufeff")"},
         {"\U0010ffff", R"("\U0010ffff")"},
     };
-    for (const Case& c : cases) EXPECT_EQ(platform::flags::goQuote(c.in), c.want) << c.want;
+    for (const Case& c : cases) EXPECT_EQ(platform::goQuote(c.in), c.want) << c.want;
 }
 
 }  // namespace

@@ -1,10 +1,10 @@
-#include "platform/flags/go_quote.h"
+#include "platform/go_quote.h"
 
 #include <fmt/format.h>
 
 #include <cstdint>
 
-namespace platform::flags {
+namespace platform {
 namespace {
 
 // Decodes one UTF-8 sequence at the start of `s`; returns its length, or 0 when
@@ -109,4 +109,4 @@ std::string goQuote(std::string_view text) {
     return out;
 }
 
-}  // namespace platform::flags
+}  // namespace platform

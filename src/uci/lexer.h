@@ -1,0 +1,73 @@
+// Cuts the text of one configuration file into items. Runs in the caller's
+// thread: each state step queues at most one item and the reader empties the
+// queue before the next step, so two slots are enough.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "uci/item.h"
+#include "uci/queue.h"
+
+namespace uci {
+
+class lexer {
+public:
+    // `input` must outlive the lexer and every item it hands out.
+    explicit lexer(std::string_view input) : input_(input) {}
+    lexer(const lexer&) = delete;
+    lexer& operator=(const lexer&) = delete;
+
+    // The next item; after the lexer has stopped, always an EOF item.
+    item nextItem();
+
+private:
+    enum class stateFn {
+        none,  // stopped
+        lexKeyword,
+        lexComment,
+        lexPackage,
+        lexPackageName,
+        lexConfig,
+        lexConfigType,
+        lexOptionalName,
+        lexOption,
+        lexList,
+        lexOptionName,
+        lexValue,
+        lexQuoted,
+        lexUnquoted,
+    };
+    static constexpr char32_t eof = static_cast<char32_t>(-1);
+
+    stateFn step(stateFn s);
+    stateFn lexKeyword();
+    stateFn lexComment();
+    stateFn lexPackageName();
+    stateFn lexKeywordItem(itemType t, size_t len, stateFn next);
+    stateFn lexName(stateFn next);
+    stateFn lexOptionalName();
+    stateFn lexValue();
+    stateFn lexQuoted();
+    stateFn lexUnquoted();
+
+    char32_t next();
+    void backup() { pos_ -= width_; }
+    char32_t peek();
+    void acceptIdent();
+    void consumeWhitespace();
+    void ignore() { start_ = pos_; }
+    void emit(itemType t) { emitValue(t, input_.substr(start_, pos_ - start_)); }
+    void emitValue(itemType t, std::string_view val);
+    stateFn errorf(std::string message, size_t pos);
+
+    std::string_view input_;
+    size_t start_ = 0;
+    size_t pos_ = 0;
+    size_t width_ = 0;
+    stateFn state_ = stateFn::lexKeyword;
+    pairQueue<item> items_;
+    std::string error_;  // the text of the one error item a lexer can emit
+};
+
+}  // namespace uci
