@@ -1,0 +1,129 @@
+// Routes on several entries: delete_batch, copy, move.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "filemanager/file_system.h"
+#include "filemanager/json_writer.h"
+#include "filemanager/request_path.h"
+#include "filemanager/routes.h"
+
+namespace filemanager {
+
+using platform::Error;
+
+namespace {
+
+// All values of "names[]", or of "names" when that has none.
+std::vector<std::string> nameList(const Form& form) {
+    auto names = form.values("names[]");
+    return names.empty() ? form.values("names") : names;
+}
+
+// Copies one regular file (a link is followed) into `dst`, which gets the
+// permission bits of the file read; a special file is refused unopened.
+Error copyFile(const std::string& src, const std::string& dst, bool makeParent) {
+    struct stat st;
+    auto in = openRegular(src, &st);
+    if (!in) return in.error();
+    if (makeParent) {
+        if (Error e = mkdirAll(parentDir(dst), 0755)) return e;
+    }
+    auto out = createRegular(dst, st.st_mode & 0777);
+    if (!out) return out.error();
+    platform::form::FdReader reader(in->get());
+    auto copied = copyInto(reader, out->get());
+    if (!copied) return copied.error();
+    return out->close();
+}
+
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+};
+
+// Walks `src` parents first, names in byte order, links not followed. The
+// directory `skip` (the copy's own top) is never walked into, so a target
+// that lies inside the source through a link cannot make the copy endless.
+Error copyTree(const std::string& src, const std::string& dst, const FileId& skip) {
+    UniqueFd fd(::open(src.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!fd) return pathError("open", src, errno);
+    auto names = readDirNames(fd.get());
+    fd.reset();
+    if (!names) return names.error();
+    std::sort(names->begin(), names->end());
+    for (const std::string& name : *names) {
+        std::string from = src + (src.ends_with('/') ? "" : "/") + name;
+        std::string to = dst + (dst.ends_with('/') ? "" : "/") + name;
+        struct stat st;
+        if (::lstat(from.c_str(), &st) != 0) return pathError("lstat", from, errno);
+        if (!S_ISDIR(st.st_mode)) {
+            if (Error e = copyFile(from, to, false)) return e;
+            continue;
+        }
+        if (st.st_dev == skip.dev && st.st_ino == skip.ino) continue;
+        if (Error e = mkdirAll(to, st.st_mode & 0777)) return e;
+        if (Error e = copyTree(from, to, skip)) return e;
+    }
+    return {};
+}
+
+// `copyDir`: the tree below src into dst; what was copied before a failure stays.
+Error copyDir(const std::string& src, const std::string& dst, const struct stat& srcStat) {
+    if (Error e = mkdirAll(dst, srcStat.st_mode & 0777)) return e;
+    struct stat top;
+    if (::stat(dst.c_str(), &top) != 0) return pathError("stat", dst, errno);
+    return copyTree(src, dst, FileId{top.st_dev, top.st_ino});
+}
+
+Reply failedReply(std::string_view failedJson, bool success) {
+    std::string body;
+    JsonObject(body).raw("failed", failedJson).boolean("success", success).close();
+    return Reply::json(std::move(body));
+}
+
+Reply copyMoveRoute(const Options& opts, const Form& form, bool move) {
+    std::string srcDir = form.value("srcDir");
+    std::string dstDir = form.value("dstDir");
+    auto names = nameList(form);
+    if (srcDir.empty() || dstDir.empty() || names.empty()) return Reply::error(400, "Incomplete parameters");
+    std::vector<std::string> failed;
+    for (const std::string& name : names) {
+        if (doCopyMove(opts, srcDir, dstDir, name, move)) failed.push_back(name);
+    }
+    return failedReply(failed.empty() ? "null" : jsonStringList(failed), failed.empty());
+}
+
+}  // namespace
+
+Error doCopyMove(const Options& opts, const std::string& srcDir, const std::string& dstDir, const std::string& name,
+                 bool move) {
+    std::string src = resolveRequestPath(opts.dir, {srcDir, name});
+    std::string dst = resolveRequestPath(opts.dir, {dstDir, name});
+    if (src == dst) return Error("source and target are the same");
+    if (isBelow(dst, src)) return Error("target lies inside the source");
+    if (move && isWorkDir(opts.dir, src)) return Error("the work directory is not moved");
+    struct stat st;
+    if (::lstat(src.c_str(), &st) != 0) return pathError("lstat", src, errno);
+    if (move) return renameEntry(src, dst);
+    return S_ISDIR(st.st_mode) ? copyDir(src, dst, st) : copyFile(src, dst, true);
+}
+
+Reply handleDeleteBatch(const Options& opts, const Form& form) {
+    auto names = nameList(form);
+    if (names.empty()) return Reply::error(400, "No filenames");
+    std::string dir = form.value("dir");
+    std::vector<std::string> failed;
+    for (const std::string& name : names) {
+        std::string path = resolveRequestPath(opts.dir, {dir, name});
+        if (isWorkDir(opts.dir, path) || removeAll(path)) failed.push_back(name);
+    }
+    return failedReply(jsonStringList(failed), failed.empty());
+}
+
+Reply handleCopy(const Options& opts, const Form& form) { return copyMoveRoute(opts, form, false); }
+
+Reply handleMove(const Options& opts, const Form& form) { return copyMoveRoute(opts, form, true); }
+
+}  // namespace filemanager

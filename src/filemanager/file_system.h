@@ -1,0 +1,46 @@
+// File-system steps shared by the routes. Every descriptor is close-on-exec;
+// nothing here opens a device, FIFO or socket, since opening one can block
+// without end or act on hardware (a watchdog, a tape).
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/form/unique_fd.h"
+#include "platform/io.h"
+
+namespace filemanager {
+
+using platform::form::UniqueFd;
+
+// "op path: reason", the text of a failed call on a path.
+platform::Error pathError(std::string_view op, const std::string& path, int err);
+
+// Creates `path` and its missing parents; an existing directory is fine.
+platform::Error mkdirAll(const std::string& path, mode_t perm);
+// Removes `path` and everything below it without following links; a missing
+// entry counts as removed.
+platform::Error removeAll(const std::string& path);
+// Removes a file, a link itself, or an empty directory.
+platform::Error removeEntry(const std::string& path);
+// Renames, replacing a file at `to` but never a directory.
+platform::Error renameEntry(const std::string& from, const std::string& to);
+
+// The names in a directory, "." and ".." left out, in no particular order.
+platform::Result<std::vector<std::string>> readDirNames(int dirFd);
+
+// Opens a regular file (following links) for reading; anything else is refused unopened.
+platform::Result<UniqueFd> openRegular(const std::string& path, struct stat* st = nullptr);
+// Opens for writing and truncates a regular file, creating it with `perm`
+// when missing; an existing entry of another kind is refused unopened.
+platform::Result<UniqueFd> createRegular(const std::string& path, mode_t perm);
+
+// At most `limit` bytes from the current position.
+platform::Result<std::string> readAtMost(int fd, size_t limit);
+// Copies the reader to its end into `fd`; the number of bytes written.
+platform::Result<int64_t> copyInto(platform::io::Reader& from, int fd);
+
+}  // namespace filemanager

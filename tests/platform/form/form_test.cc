@@ -1,0 +1,290 @@
+#include "platform/form/form.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+
+namespace platform::form {
+namespace {
+
+using io::StringReader;
+
+// Hands out its data `step` bytes at a time, to put every boundary across reads.
+class ChunkReader : public io::Reader {
+public:
+    ChunkReader(std::string data, size_t step) : data_(std::move(data)), step_(step) {}
+    Result<size_t> read(char* buf, size_t n) override {
+        size_t k = std::min({n, step_, data_.size() - pos_});
+        data_.copy(buf, k, pos_);
+        pos_ += k;
+        return k;
+    }
+
+private:
+    std::string data_;
+    size_t step_;
+    size_t pos_ = 0;
+};
+
+class FailingReader : public io::Reader {
+public:
+    Result<size_t> read(char*, size_t) override { return fail("connection reset"); }
+};
+
+const char* const kMultipart = "multipart/form-data; boundary=XyZ";
+const size_t kSteps[] = {1, 2, 7, 64 * 1024};
+
+std::string readAll(const File& f) {
+    auto reader = f.open();
+    std::string out;
+    char buf[4096];
+    for (;;) {
+        auto n = reader->read(buf, sizeof buf);
+        if (!n || *n == 0) return out;
+        out.append(buf, *n);
+    }
+}
+
+TEST(Form, BodyValuesComeBeforeQueryValues) {
+    for (const char* type :
+         {"application/x-www-form-urlencoded", "APPLICATION/X-WWW-FORM-URLENCODED; charset=UTF-8", kMultipart}) {
+        std::string body = std::string(type) == kMultipart
+                               ? "--XyZ\r\nContent-Disposition: form-data; name=\"a\"\r\n\r\nbody\r\n--XyZ--\r\n"
+                               : "a=body";
+        StringReader reader(body);
+        Form form = Form::parse(type, "a=query&q=only", reader);
+        EXPECT_FALSE(form.error()) << type;
+        EXPECT_EQ(form.value("a"), "body") << type;
+        EXPECT_EQ(form.values("a"), (std::vector<std::string>{"body", "query"})) << type;
+        EXPECT_EQ(form.queryValue("a"), "query") << type;
+        EXPECT_EQ(form.value("q"), "only") << type;
+        EXPECT_EQ(form.value("absent"), "") << type;
+    }
+}
+
+TEST(Form, BodiesOfOtherTypesAreNotRead) {
+    for (const char* type : {"", "text/plain", "application/json", "not a type/"}) {
+        StringReader reader("a=body");
+        Form form = Form::parse(type, "a=query", reader);
+        EXPECT_EQ(form.value("a"), "query") << type;
+    }
+}
+
+TEST(Form, UrlEncodedBodyOverTheLimitReadsAsEmpty) {
+    const size_t limit = 10 << 20;
+    for (size_t size : {limit, limit + 1}) {
+        std::string body = "a=" + std::string(size - 5, 'x') + "&b=";
+        ASSERT_EQ(body.size(), size);
+        StringReader reader(body);
+        Form form = Form::parse("application/x-www-form-urlencoded", "q=1", reader);
+        EXPECT_EQ(form.value("a").size(), size <= limit ? size - 5 : 0) << size;
+        EXPECT_EQ(static_cast<bool>(form.error()), size > limit) << size;
+        EXPECT_EQ(form.value("q"), "1");
+    }
+}
+
+TEST(Form, UnreadableBodyKeepsQueryValues) {
+    for (const char* type : {"application/x-www-form-urlencoded", kMultipart}) {
+        FailingReader reader;
+        Form form = Form::parse(type, "q=1", reader);
+        EXPECT_EQ(form.error().message(), "connection reset") << type;
+        EXPECT_EQ(form.value("q"), "1");
+    }
+}
+
+struct Body {
+    const char* name;
+    std::string text;
+};
+
+TEST(Multipart, WellFormedBodies) {
+    const Body bodies[] = {
+        {"crlf",
+         "--XyZ\r\nContent-Disposition: form-data; name=\"dir\"\r\n\r\n/a b\r\n"
+         "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"x.bin\"\r\n"
+         "Content-Type: application/octet-stream\r\n\r\nline1\r\n--XyZa\r\n--Xy\r\n\r\n--XyZ--\r\n"},
+        {"lf line ends, preamble, epilogue and padding",
+         "preamble --XyZ\n--XyZx\n--XyZ \t\ncontent-disposition: form-data; name=dir\n\n/a b\n"
+         "--XyZ\nContent-Disposition: form-data; name=\"file\"; filename=\"x.bin\"\n\n"
+         "line1\r\n--XyZa\r\n--Xy\r\n\n--XyZ--epilogue --XyZ"},
+        {"folded header, skipped parts, closing boundary without line end",
+         "--XyZ\r\nContent-Disposition: form-data;\r\n name=\"dir\"\r\n\r\n/a b\r\n"
+         "--XyZ\r\nContent-Disposition: attachment; name=\"dir\"\r\n\r\nnot a form value\r\n"
+         "--XyZ\r\nContent-Disposition: form-data; filename=\"nameless\"\r\n\r\nskipped\r\n"
+         "--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"x.bin\"\r\n\r\n"
+         "line1\r\n--XyZa\r\n--Xy\r\n\r\n--XyZ--"},
+    };
+    for (const Body& b : bodies) {
+        for (size_t step : kSteps) {
+            ChunkReader reader(b.text, step);
+            Form form = Form::parse(kMultipart, "", reader);
+            SCOPED_TRACE(std::string(b.name) + ", step " + std::to_string(step));
+            EXPECT_FALSE(form.error()) << form.error().message();
+            EXPECT_EQ(form.values("dir"), std::vector<std::string>{"/a b"});
+            const File* file = form.file("file");
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(file->fileName(), "x.bin");
+            EXPECT_EQ(readAll(*file), "line1\r\n--XyZa\r\n--Xy\r\n");
+            EXPECT_EQ(file->size(), 21);
+        }
+    }
+}
+
+TEST(Multipart, EdgeShapes) {
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> values;  // of key "v"
+        std::string fileName;             // of key "f", empty for none
+    };
+    const Case cases[] = {
+        {"no parts", "--XyZ--\r\n", {}, ""},
+        {"empty value, then a part whose boundary follows its headers at once",
+         "--XyZ\r\nContent-Disposition: form-data; name=v\r\n\r\n\r\n"
+         "--XyZ\r\nContent-Disposition: form-data; name=v\r\n\r\n--XyZ--\r\n",
+         {"", ""},
+         ""},
+        {"list values in order and an empty file",
+         "--XyZ\r\nContent-Disposition: form-data; name=v\r\n\r\n1\r\n"
+         "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a\\\"q\\\".txt\"\r\n\r\n\r\n"
+         "--XyZ\r\nContent-Disposition: form-data; name=v\r\n\r\n2\r\n--XyZ--\r\n",
+         {"1", "2"},
+         "a\"q\".txt"},
+    };
+    for (const Case& c : cases) {
+        StringReader reader(c.text);
+        Form form = Form::parse(kMultipart, "", reader);
+        EXPECT_FALSE(form.error()) << c.name << ": " << form.error().message();
+        EXPECT_EQ(form.values("v"), c.values) << c.name;
+        const File* file = form.file("f");
+        EXPECT_EQ(file ? file->fileName() : "", c.fileName) << c.name;
+        if (file) {
+            EXPECT_EQ(file->size(), 0) << c.name;
+        }
+    }
+}
+
+TEST(Multipart, MalformedBodiesKeepNothingFromTheBody) {
+    const std::string good = "--XyZ\r\nContent-Disposition: form-data; name=\"v\"\r\n\r\nkept?\r\n";
+    const std::string file = "--XyZ\r\nContent-Disposition: form-data; name=\"f\"; filename=\"f\"\r\n\r\n";
+    const Body bodies[] = {
+        {"no boundary at all", "just text\r\n"},
+        {"ends inside a value", good + "--XyZ\r\nContent-Disposition: form-data; name=\"w\"\r\n\r\nunfinished"},
+        {"ends inside a file", good + file + std::string(100000, 'z')},
+        {"ends inside the headers", good + "--XyZ\r\nContent-Disposition: form-data; name=\"w\"\r\n"},
+        {"header without colon", good + "--XyZ\r\nContent-Disposition form-data\r\n\r\nx\r\n--XyZ--\r\n"},
+        {"junk after a boundary", good + "--XyZ junk\r\n\r\nx\r\n--XyZ--\r\n"},
+        {"headers too large", good + "--XyZ\r\nX: " + std::string(20000, 'h') + "\r\n\r\nx\r\n--XyZ--\r\n"},
+        {"header line never ends", good + "--XyZ\r\nX: " + std::string(20000, 'h')},
+    };
+    for (const Body& b : bodies) {
+        for (size_t step : {size_t{3}, size_t{64 * 1024}}) {
+            ChunkReader reader(b.text, step);
+            Form form = Form::parse(kMultipart, "q=1", reader);
+            SCOPED_TRACE(std::string(b.name) + ", step " + std::to_string(step));
+            EXPECT_TRUE(form.error());
+            EXPECT_EQ(form.value("v"), "");
+            EXPECT_EQ(form.file("f"), nullptr);
+            EXPECT_EQ(form.value("q"), "1");
+        }
+    }
+    StringReader reader(good + "--XyZ--\r\n");
+    Form form = Form::parse("multipart/form-data", "", reader);
+    EXPECT_EQ(form.error().message(), "no multipart boundary param in Content-Type");
+}
+
+TEST(Multipart, ValuesBeyondTheMemoryLimitFailTheForm) {
+    std::string body =
+        "--XyZ\r\nContent-Disposition: form-data; name=a\r\n\r\n0123456789\r\n"
+        "--XyZ\r\nContent-Disposition: form-data; name=b\r\n\r\n0123456789\r\n--XyZ--\r\n";
+    for (size_t limit : {size_t{20}, size_t{19}}) {
+        StringReader reader(body);
+        Form form = Form::parse(kMultipart, "", reader, Limits{.maxMemory = limit});
+        EXPECT_EQ(form.value("b"), limit == 20 ? "0123456789" : "") << limit;
+        EXPECT_EQ(static_cast<bool>(form.error()), limit < 20) << limit;
+    }
+}
+
+// Generates a large file part without holding it, then the rest of the form.
+class LargeBody : public io::Reader {
+public:
+    LargeBody(size_t fileBytes)
+        : head_("--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"big\"\r\n\r\n"),
+          tail_("\r\n--XyZ\r\nContent-Disposition: form-data; name=\"after\"\r\n\r\nyes\r\n--XyZ--\r\n"),
+          fileBytes_(fileBytes) {}
+    Result<size_t> read(char* buf, size_t n) override {
+        size_t total = head_.size() + fileBytes_ + tail_.size();
+        size_t k = std::min(n, total - pos_);
+        for (size_t i = 0; i < k; ++i, ++pos_) buf[i] = at(pos_);
+        return k;
+    }
+    // Near-boundaries throughout, none of them a real one.
+    static char fileByte(size_t i) {
+        static constexpr std::string_view kPattern = "\r\n--XyZa\r\n--Xy";
+        return kPattern[i % kPattern.size()];
+    }
+
+private:
+    char at(size_t i) const {
+        if (i < head_.size()) return head_[i];
+        i -= head_.size();
+        return i < fileBytes_ ? fileByte(i) : tail_[i - fileBytes_];
+    }
+    std::string head_, tail_;
+    size_t fileBytes_;
+    size_t pos_ = 0;
+};
+
+size_t openFds() {
+    size_t n = 0;
+    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+    return n;
+}
+
+TEST(Multipart, LargeFilePartIsSpooledAndGoesWithTheForm) {
+    char tmpl[] = "/tmp/form-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl;
+    const size_t bytes = (40 << 20) + 3;  // beyond the in-memory limit
+    size_t fdsBefore = openFds();
+    {
+        LargeBody body(bytes);
+        Form form = Form::parse(kMultipart, "", body, Limits{.tempDir = dir});
+        ASSERT_FALSE(form.error()) << form.error().message();
+        EXPECT_EQ(form.value("after"), "yes");
+        const File* file = form.file("file");
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(file->size(), static_cast<int64_t>(bytes));
+        // Never visible by name, so nothing is left behind whatever happens to the process.
+        EXPECT_TRUE(std::filesystem::is_empty(dir));
+
+        auto reader = file->open();
+        std::string buf(1 << 20, '\0');
+        size_t seen = 0;
+        bool same = true;
+        for (;;) {
+            auto n = reader->read(buf.data(), buf.size());
+            ASSERT_TRUE(n);
+            if (*n == 0) break;
+            for (size_t i = 0; i < *n && same; ++i) same = buf[i] == LargeBody::fileByte(seen + i);
+            seen += *n;
+        }
+        EXPECT_EQ(seen, bytes);
+        EXPECT_TRUE(same);
+        EXPECT_EQ(openFds(), fdsBefore + 1);
+    }
+    EXPECT_EQ(openFds(), fdsBefore);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Multipart, SpoolFailureFailsTheForm) {
+    StringReader reader("--XyZ\r\nContent-Disposition: form-data; name=f; filename=a\r\n\r\nx\r\n--XyZ--\r\n");
+    Form form = Form::parse(kMultipart, "", reader, Limits{.tempDir = "/nonexistent/dir"});
+    EXPECT_EQ(form.file("f"), nullptr);
+    EXPECT_TRUE(form.error());
+}
+
+}  // namespace
+}  // namespace platform::form
