@@ -82,12 +82,12 @@ TEST(SwitchWriter, SwitchingWhileWritingLosesNoWriter) {
         stop = true;
     });
     size_t written = 0;
-    while (!stop) {
+    do {  // at least once, however fast the switcher is
         std::string line = "line\n";
         auto n = w.Write(line);
         ASSERT_TRUE(n);
         written += *n;
-    }
+    } while (!stop);
     switcher.join();
     EXPECT_GT(written, 0u);
 }
