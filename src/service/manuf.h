@@ -1,0 +1,65 @@
+// The MAC vendor table: vendor names by address prefix, loaded once per
+// process in the background from the file installed with the system.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <unordered_map>
+
+namespace service {
+
+class ManufTable {
+public:
+    // One line of the vendor file: "PREFIX<TAB>NAME[<TAB>...]", where PREFIX is
+    // upper-case hex octets joined by ":" with an optional "/BITS". A line that
+    // does not read so is skipped; a later line for the same prefix wins.
+    void addLine(std::string_view line);
+    // The vendor of the longest matching prefix; empty when none matches.
+    std::string search(std::string_view mac) const;
+    size_t size() const;
+
+private:
+    // Longest prefix length first.
+    std::map<int, std::unordered_map<uint64_t, std::string>, std::greater<int>> byLength_;
+};
+
+// Reads a vendor file into `table`. A failure writes one line on the plain
+// logger and keeps the lines read before it.
+void loadManufFile(const std::string& path, ManufTable& table);
+
+// A table loaded by a task of its own; lookups wait until loading has ended,
+// however it ended.
+class ManufData {
+public:
+    explicit ManufData(std::string path) : path_(std::move(path)) {}
+    ~ManufData();
+    ManufData(const ManufData&) = delete;
+    ManufData& operator=(const ManufData&) = delete;
+
+    // Starts the loader; later calls do nothing.
+    void start();
+    // Waits for the loader (starting it when nobody has) and searches.
+    std::string search(std::string_view mac);
+
+private:
+    std::string path_;
+    ManufTable table_;
+    std::mutex mu_;
+    std::condition_variable readyCv_;
+    bool ready_ = false;
+    std::thread loader_;
+};
+
+// Starts loading the system's vendor file (/usr/share/tarnvale/manuf) for the process.
+void initializeManufData();
+
+// The vendor of a MAC address from the system's file; empty when unknown.
+std::string GomanufSearch(std::string_view mac);
+
+}  // namespace service
