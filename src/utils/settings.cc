@@ -8,6 +8,9 @@ namespace {
 struct Settings {
     std::mutex mu;
     std::string addressEchoHost = "echo.orvaneos.net";
+    std::array<Endpoint, 2> homeTargets{{{"www.baidu.com", 443}, {"www.qq.com", 443}}};
+    std::array<Endpoint, 2> dnsResolvers{{{"223.5.5.5", 53}, {"119.29.29.29", 53}}};
+    Endpoint foreignTarget{"www.google.com", 443};
 };
 
 Settings& settings() {
@@ -15,16 +18,30 @@ Settings& settings() {
     return s;
 }
 
+template <class T>
+T get(T Settings::*member) {
+    std::lock_guard lock(settings().mu);
+    return settings().*member;
+}
+
+template <class T>
+void set(T Settings::*member, T value) {
+    std::lock_guard lock(settings().mu);
+    settings().*member = std::move(value);
+}
+
 }  // namespace
 
-std::string addressEchoHost() {
-    std::lock_guard lock(settings().mu);
-    return settings().addressEchoHost;
-}
+std::string addressEchoHost() { return get(&Settings::addressEchoHost); }
+void setAddressEchoHost(std::string host) { set(&Settings::addressEchoHost, std::move(host)); }
 
-void setAddressEchoHost(std::string host) {
-    std::lock_guard lock(settings().mu);
-    settings().addressEchoHost = std::move(host);
-}
+std::array<Endpoint, 2> homeTargets() { return get(&Settings::homeTargets); }
+void setHomeTargets(std::array<Endpoint, 2> targets) { set(&Settings::homeTargets, std::move(targets)); }
+
+std::array<Endpoint, 2> dnsResolvers() { return get(&Settings::dnsResolvers); }
+void setDnsResolvers(std::array<Endpoint, 2> resolvers) { set(&Settings::dnsResolvers, std::move(resolvers)); }
+
+Endpoint foreignTarget() { return get(&Settings::foreignTarget); }
+void setForeignTarget(Endpoint target) { set(&Settings::foreignTarget, std::move(target)); }
 
 }  // namespace utils

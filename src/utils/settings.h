@@ -2,12 +2,35 @@
 // change. Each has a default of ours; read them at the time of use.
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace utils {
 
+// A host (name or address) and a TCP port.
+struct Endpoint {
+    std::string host;
+    uint16_t port = 0;
+
+    friend bool operator==(const Endpoint&, const Endpoint&) = default;
+};
+
 // Answers GET /s with the caller's public address as plain text.
 std::string addressEchoHost();
 void setAddressEchoHost(std::string host);
+
+// Two HTTPS hosts at home, reached by name: a connection to either proves DNS and routing.
+std::array<Endpoint, 2> homeTargets();
+void setHomeTargets(std::array<Endpoint, 2> targets);
+
+// Two public DNS resolvers, reached by address on port 53: they tell a broken
+// resolver from a broken link. The DHNS reachability tests use the same pair.
+std::array<Endpoint, 2> dnsResolvers();
+void setDnsResolvers(std::array<Endpoint, 2> resolvers);
+
+// One HTTPS host abroad, reached by name with its certificate checked.
+Endpoint foreignTarget();
+void setForeignTarget(Endpoint target);
 
 }  // namespace utils
