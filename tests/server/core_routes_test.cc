@@ -1,0 +1,195 @@
+// The service-core route table: every route behind the gate and bound to its operation.
+#include "server/core_routes.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "platform/http/recorder.h"
+#include "support/fake_executor.h"
+#include "support/fixture_tree.h"
+
+namespace {
+
+using testsupport::FakeExecutor;
+using testsupport::Reply;
+
+const std::string kLive = "0123456789abcdef0123456789abcdef";
+const std::string kPrefix = "/cgi-bin/luci/orvane/";
+
+struct Fixed : service::thermalZoneGetter {
+    platform::Result<int64_t> getCpuTemperature(const platform::Context&) const override { return 47; }
+};
+
+struct Seen {
+    int status;
+    std::string allow;
+    std::string location;
+    std::string body;
+};
+
+class CoreRoutes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_.thermalZone = std::make_unique<Fixed>();
+        server::coreRoutesInit(router_, s_, check_);
+        fx_.write("/proc/stat", "cpu  1 0 1 8 0 0 0 0\ncpu0 1 0 1 8 0 0 0 0\n");
+        fx_.write("/etc/config/tarnvale",
+                  "config tarnvale 'main'\n\nconfig disabledisplay 'modules'\n\tlist module 'nas'\n");
+        // The session store knows kLive; the reply to it doubles as the caller's token.
+        fake_.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
+                     {R"({"values":{"token":"tok"}})"});
+    }
+
+    // `sid` null: no X-Forwarded-Sid header.
+    Seen serve(const std::string& method, const std::string& path, const std::string& body = "",
+               const char* sid = nullptr) {
+        auto r = platform::http::Request::make(method, kPrefix + path).value();
+        if (sid) r.header().set("X-Forwarded-Sid", sid);
+        r.header().add("Cookie", "sysauth_https=other; sysauth=" + kLive);
+        r.setBody(std::make_shared<platform::io::StringReader>(body));
+        platform::http::Recorder w;
+        router_.serve(w, r);
+        return {w.status(), w.sentHeader().get("Allow"), w.sentHeader().get("Location"), w.body()};
+    }
+
+    // The commands run since the `from`th, one line each: the arguments, then any standard input.
+    std::string commands(size_t from = 0) const {
+        std::string out;
+        auto calls = fake_.calls();
+        for (size_t i = from; i < calls.size(); ++i) {
+            for (const auto& a : calls[i].argv) out += a + " ";
+            out += calls[i].input + "\n";
+        }
+        return out;
+    }
+
+    testsupport::FixtureTree fx_;
+    FakeExecutor fake_;
+    service::ServiceBackend s_;
+    server::SessionCheck check_;
+    platform::http::Router router_;
+};
+
+// Every registration, twins included, and what shows that the request reached its
+// operation: a text of the reply (often all of it) and a text of a command it ran.
+struct Route {
+    const char* method;
+    const char* path;
+    const char* body;
+    const char* reply;
+    const char* ran;
+};
+const char* kVersion = R"({"result":{"kernelVersion":"6.1","model":"x86 Generic","tarnvale":"0.11.13"}})";
+const Route kRoutes[] = {
+    {"GET", "network/device/list/", "", "", "network_get_device device"},
+    {"POST", "network/mirrowa/enable", "", "", "mirrowa"},
+    {"GET", "system/version/", "", kVersion, "system board"},
+    {"GET", "u/system/version/", "", kVersion, "system board"},
+    {"GET", "system/check-update/", "", R"({"error":"exit status 3","success":-1000})", "bash -c ota check"},
+    {"POST", "system/auto-check-update/", R"({"enable":true})", R"({"success":0})",
+     "uci delete tarnvale.main.disable_update_check"},
+    {"POST", "system/setPassword/", R"({"password":"pw"})",
+     R"({"error":"-100","scope":"system.setpassd","success":null})",
+     R"(luci setPassword {"username":"root","password":"pw"})"},
+    {"GET", "system/getToken/", "", R"({"result":{"token":"tok"}})", "session get"},
+    {"GET", "system/time/", "", R"({"result":{"localtime":"1970-01-01 00:00:00","uptime":5,"uptimeHuman":"5s "}})",
+     "system info"},
+    {"GET", "system/cpu/status/", "", R"({"result":{}})", ""},
+    {"GET", "system/cpu/temperature/", "", R"({"result":{"temperature":47}})", ""},
+    {"GET", "system/memery/status/", "", R"({"result":{"available":"1MB","availablePercentage":100,"total":"1MB"}})",
+     "system info"},
+    {"GET", "system/status/", "",
+     R"({"result":{"cpuTemperature":47,"localtime":"1970-01-01 00:00:00","memAvailable":"1MB",)"
+     R"("memAvailablePercentage":100,"memTotal":"1MB","uptime":5,"uptimeHuman":"5s "}})",
+     "system info"},
+    {"POST", "app/check/", R"({"name":"nosuchapp"})", "nosuchapp", ""},
+    {"GET", "app/install-list/", "", "[]", ""},
+    {"POST", "system/reboot/", "", R"({"success":0})", "echo 'trigger reboot'\nreboot\n"},
+    {"POST", "system/poweroff/", "", R"({"success":0})", "echo 'trigger poweroff'\npoweroff\n"},
+    {"GET", "network/interface/status/", "", R"({"result":{"interfaces":[]}})", "network.interface dump"},
+    {"POST", "network/checkPublicNet/", R"({"type":"ipv4"})", "IPVersion参数错误", ""},
+    {"GET", "network/port/list/", "", R"({"result":{"ports":[]}})", "link show"},
+    {"POST", "tarnvale/get/", R"({"key":"setup"})", "", "uci show 'tarnvale.main.setup'"},
+    {"POST", "u/tarnvale/get/", R"({"key":"setup"})", "", "uci show 'tarnvale.main.setup'"},
+    {"POST", "tarnvale/set/", R"({"key":"k1","values":["v"]})", "", "k1"},
+    {"POST", "u/tarnvale/set/", R"({"key":"k2","values":["v"]})", "", "k2"},
+    {"POST", "tarnvale/delete/", R"({"key":"k3"})", "", "k3"},
+    {"GET", "network/interface/config/", "", R"("devices":[])", "link show"},
+    {"POST", "network/interface/config/", R"({})", "no interface configured", ""},
+    {"GET", "system/module-settings/", "", R"({"result":{"diableDisplay":["nas"]}})", ""},
+    {"POST", "system/module-settings/", R"({"diableDisplay":["wifi"]})", R"({"success":0})",
+     "add_list tarnvale.modules.module='wifi'"},
+};
+
+TEST_F(CoreRoutes, EveryRouteIsGated) {
+    for (const auto& route : kRoutes) {
+        SCOPED_TRACE(std::string(route.method) + " " + route.path);
+        auto seen = serve(route.method, route.path, route.body);
+        EXPECT_EQ(seen.status, 200);
+        EXPECT_EQ(seen.body, "{\"success\":-1001}\n");
+    }
+    EXPECT_EQ(commands(), "") << "no operation ran, and no session was looked up without an id";
+}
+
+TEST_F(CoreRoutes, EveryRouteReachesItsOperation) {
+    fake_.onArgs({"ip", "-pretty", "-detail", "-json", "link", "show"}, Reply{"[]"});
+    fake_.onArgs({"ubus", "-S", "call", "network.interface", "dump"}, Reply{R"({"interface":[]})"});
+    fake_.onArgs({"ubus", "-S", "call", "system", "board"},
+                 Reply{R"({"kernel":"6.1","model":"Default string Default string","release":{"target":"x86/64"}})"});
+    fake_.onArgs({"ubus", "-S", "call", "system", "info"},
+                 Reply{R"({"localtime":0,"uptime":5,"memory":{"total":1048576,"available":1048576}})"});
+    fake_.on([](const platform::exec::Command& c) { return c.argv.size() > 4 && c.argv[4] == "setPassword"; },
+             Reply{R"({"result":false})"});
+    // Scripts on standard input (the write operations' batches) succeed; everything else fails.
+    fake_.onArgs({"bash"}, Reply{});
+    fake_.on([](const platform::exec::Command&) { return true; }, Reply{"", "", 3});
+    for (const auto& route : kRoutes) {
+        SCOPED_TRACE(std::string(route.method) + " " + route.path);
+        size_t before = fake_.calls().size();
+        auto seen = serve(route.method, route.path, route.body, kLive.c_str());
+        EXPECT_EQ(seen.status, 200);
+        EXPECT_NE(seen.body, "{\"success\":-1001}\n");
+        EXPECT_NE(seen.body.find(route.reply), std::string::npos) << seen.body;
+        EXPECT_NE(commands(before).find(route.ran), std::string::npos) << commands(before);
+    }
+}
+
+// What the router answers around the routes; none of it reaches the gate or an operation.
+TEST_F(CoreRoutes, AnswersAroundTheRoutes) {
+    struct Case {
+        const char* method;
+        const char* path;
+        int status;
+        std::string allow, location, body;
+    };
+    const Case cases[] = {
+        {"POST", "network/mirrowa/enable/", 307, "", kPrefix + "network/mirrowa/enable", ""},
+        {"GET", "system/version", 301, "", kPrefix + "system/version/", ""},
+        {"GET", "system/memory/status/", 404, "", "", "404 page not found\n"},
+        {"POST", "system/version/", 405, "GET, OPTIONS", "", "Method Not Allowed\n"},
+        {"GET", "system/reboot/", 405, "OPTIONS, POST", "", "Method Not Allowed\n"},
+        {"OPTIONS", "system/module-settings/", 200, "GET, OPTIONS, POST", "", ""},
+        {"OPTIONS", "u/tarnvale/get/", 200, "OPTIONS, POST", "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        auto seen = serve(c.method, c.path);
+        EXPECT_EQ(seen.status, c.status);
+        EXPECT_EQ(seen.allow, c.allow);
+        EXPECT_EQ(seen.location, c.location);
+        if (c.status != 301) {
+            EXPECT_EQ(seen.body, c.body);  // a GET redirect carries a small HTML page
+        }
+    }
+    EXPECT_EQ(commands(), "");
+}
+
+TEST_F(CoreRoutes, InstallListIsABareListEvenWhenItCannotBeRead) {
+    // The fixture tree has no package metadata folder at all.
+    auto seen = serve("GET", "app/install-list/", "", kLive.c_str());
+    EXPECT_EQ(seen.status, 200);
+    EXPECT_EQ(seen.body, "[]\n");
+}
+
+}  // namespace
