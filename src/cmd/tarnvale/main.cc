@@ -1,11 +1,37 @@
-#include <cstdio>
-#include <cstring>
+// tarnvale: the router's management back end. The first word names the sub-command; without
+// one (or with a word that names none) the console menu opens.
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cmd/tarnvale/console.h"
+#include "cmd/tarnvale/log.h"
+#include "cmd/tarnvale/serve.h"
+#include "cmd/tarnvale/version.h"
+#include "platform/flags/app.h"
+#include "service/startup.h"
+
+namespace {
+
+platform::flags::App newApp() {
+    return {
+        .name = "tarnvale",
+        .usage = "tarnvale for OrvaneOS.",
+        .action = cmd::runConsole,
+        // The administration and hook sub-commands follow `serve` once they exist.
+        .commands = {cmd::versionCommand(), cmd::serveCommand()},
+    };
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strcmp(argv[1], "version") == 0) {
-        std::puts("0.11.13");
-        return 0;
-    }
-    std::puts("usage: tarnvale version");
+    // The packages below this one start first.
+    service::start();
+    cmd::start();
+    if (platform::Error err = platform::flags::run(newApp(), std::vector<std::string>(argv, argv + argc), std::cout))
+        std::cout << "run command failed, err= " << err.message() << '\n';
+    std::cout.flush();
+    // Every ending is a normal one: failures were reported on standard output.
     return 0;
 }

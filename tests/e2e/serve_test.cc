@@ -1,0 +1,209 @@
+// tarnvale itself in the sandbox, on the demo router tree: the command line, and the service
+// mode answering on loopback TCP and on its unix socket.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "support/sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testing::HasSubstr;
+using testing::MatchesRegex;
+using testing::Not;
+using testsupport::Sandbox;
+using testsupport::SandboxResult;
+
+const std::string kDemoSid = "dec0de00dec0de00dec0de00dec0de00";
+const std::string kApi = "/cgi-bin/luci/orvane/system/cpu/temperature/";
+
+// Shell functions of the scripts below. `ask NAME CURL-ARGS...` prints "== NAME", the
+// status line and the headers that matter (sorted), and the body between "body:" and "|".
+const char* kPrelude = R"(
+set -u
+up() { for ((i = 0; i < 200; i++)); do curl -s -o /dev/null "$@" && return 0; sleep 0.05; done; return 1; }
+ask() {
+    local name=$1
+    shift
+    curl -s -D /tmp/head -o /tmp/body "$@"
+    printf '== %s\n' "$name"
+    tr -d '\r' </tmp/head | grep -iE '^(HTTP/|(allow|location|connection|content-length|content-type):)' | sort
+    printf 'body:'
+    cat /tmp/body
+    printf '|\n'
+}
+)";
+
+// "== NAME" blocks of a script's output.
+std::map<std::string, std::string> blocks(const std::string& out) {
+    std::map<std::string, std::string> found;
+    std::istringstream in(out);
+    std::string name;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("== ")) {
+            name = line.substr(3);
+            found[name];
+        } else if (!name.empty()) {
+            found[name] += line + "\n";
+        }
+    }
+    return found;
+}
+
+class Serve : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root";
+        // A copy: the fake ubus writes its call log into the tree.
+        fs::copy(TV_DEMO_FIXTURE, sandbox_.fixture().root(), fs::copy_options::recursive);
+        tools_ = sandbox_.state() + "-tools";
+        fs::create_directory(tools_);
+        fs::create_symlink(TV_TARNVALE, tools_ + "/tarnvale");
+        fs::create_symlink("/usr/bin/curl", tools_ + "/curl");
+        sandbox_.addPath(tools_);
+    }
+    void TearDown() override {
+        if (!tools_.empty()) fs::remove_all(tools_);
+    }
+
+    SandboxResult script(const std::string& body) { return sandbox_.shell(kPrelude + body); }
+
+    // The fake ubus's record: one JSON list of arguments per call.
+    std::string ubusCalls() { return sandbox_.fixture().read("/etc/fake-ubus/calls.log"); }
+
+    Sandbox sandbox_;
+    std::string tools_;
+};
+
+TEST_F(Serve, CommandLine) {
+    struct Case {
+        std::vector<std::string> args;
+        testing::Matcher<std::string> out;
+    };
+    const std::string console = "tarnvale: the console menu is not built yet\n";
+    const Case cases[] = {
+        {{"version"}, "0.11.13\n"},
+        {{"version", "-more"}, MatchesRegex("0\\.11\\.13 [^ ]* [^ ]*\n")},
+        {{}, console},
+        {{"showme", "around"}, console},
+        {{"help"}, testing::AllOf(HasSubstr("COMMANDS:"), HasSubstr("serve"), Not(HasSubstr("console")))},
+        {{"serve", "--port", "1"},
+         testing::AllOf(HasSubstr("Incorrect Usage"),
+                        testing::EndsWith("\nrun command failed, err= flag provided but not defined: -port\n"))},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> argv{"tarnvale"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(testing::PrintToString(argv));
+        auto r = sandbox_.run(argv);
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_THAT(r.out, c.out);
+    }
+}
+
+TEST_F(Serve, AnswersOnLoopbackAndOnItsUnixSocket) {
+    auto r = script(R"(
+tarnvale serve --unix /var/run/tarnvale/local.sock >/tmp/serve.log 2>&1 &
+up http://127.0.0.1:3038/ || { echo "no TCP listener"; exit 1; }
+up --unix-socket /var/run/tarnvale/local.sock http://localhost/ || { echo "no unix listener"; exit 1; }
+T=)" + kApi + R"(
+ask "no session" "http://127.0.0.1:3038$T"
+ask "empty session" -H "X-Forwarded-Sid;" "http://127.0.0.1:3038$T"
+ask "unknown session" -H "X-Forwarded-Sid: ffffffffffffffffffffffffffffffff" "http://127.0.0.1:3038$T"
+ask "demo session" -H "X-Forwarded-Sid: )" +
+                    kDemoSid + R"(" "http://127.0.0.1:3038$T"
+ask "options" -X OPTIONS "http://127.0.0.1:3038$T"
+ask "post" -X POST "http://127.0.0.1:3038$T"
+ask "no slash get" "http://127.0.0.1:3038${T%/}?a=1"
+ask "unknown path" "http://127.0.0.1:3038/cgi-bin/luci/orvane/nothing/"
+ask "unix" --unix-socket /var/run/tarnvale/local.sock http://localhost/api/lcd/simple/
+echo "== socket"
+stat -c '%a %F' /var/run/tarnvale/local.sock
+echo "== log"
+cat /tmp/serve.log
+)");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto b = blocks(r.out);
+    const std::string refused =
+        "Connection: close\nContent-Length: 18\nContent-Type: application/json\nHTTP/1.1 200 OK\n"
+        "body:{\"success\":-1001}\n|\n";
+    EXPECT_EQ(b["no session"], refused);
+    EXPECT_EQ(b["empty session"], refused);
+    EXPECT_EQ(b["unknown session"], refused);
+    // The temperature is the machine's own: whatever its thermal zones say, or nothing.
+    EXPECT_THAT(b["demo session"], MatchesRegex("Connection: close\nContent-Length: [0-9]+\n"
+                                                "Content-Type: application/json\nHTTP/1.1 200 OK\n"
+                                                "body:\\{\"result\":\\{(\"temperature\":-?[0-9]+)?\\}\\}\n\\|\n"));
+    EXPECT_EQ(b["options"], "Allow: GET, OPTIONS\nConnection: close\nContent-Length: 0\nHTTP/1.1 200 OK\nbody:|\n");
+    EXPECT_EQ(b["post"],
+              "Allow: GET, OPTIONS\nConnection: close\nContent-Length: 19\n"
+              "Content-Type: text/plain; charset=utf-8\nHTTP/1.1 405 Method Not Allowed\n"
+              "body:Method Not Allowed\n|\n");
+    EXPECT_THAT(b["no slash get"], HasSubstr("HTTP/1.1 301 Moved Permanently\nLocation: " + kApi + "?a=1\n"));
+    EXPECT_EQ(b["unknown path"],
+              "Connection: close\nContent-Length: 19\nContent-Type: text/plain; charset=utf-8\n"
+              "HTTP/1.1 404 Not Found\nbody:404 page not found\n|\n");
+    // The unix socket keeps its connections.
+    EXPECT_EQ(b["unix"],
+              "Content-Length: 19\nContent-Type: text/plain; charset=utf-8\nHTTP/1.1 404 Not Found\n"
+              "body:404 page not found\n|\n");
+    EXPECT_EQ(b["socket"], "600 socket\n");
+    EXPECT_EQ(b["log"], "");
+
+    // Only well-formed ids reach the session store; the demo id is confirmed once and then
+    // trusted for a moment.
+    EXPECT_EQ(ubusCalls(),
+              "[\"-S\",\"call\",\"session\",\"get\",\"{\\\"ubus_rpc_session\\\":"
+              "\\\"ffffffffffffffffffffffffffffffff\\\"}\"]\n"
+              "[\"-S\",\"call\",\"session\",\"get\",\"{\\\"ubus_rpc_session\\\":\\\"" +
+                  kDemoSid + "\\\"}\"]\n");
+}
+
+TEST_F(Serve, StartUpEdges) {
+    auto r = script(R"(
+tarnvale serve >/tmp/first.log 2>&1 &
+up http://127.0.0.1:3038/ || { echo "no TCP listener"; exit 1; }
+echo "== second on the same address"
+tarnvale serve; echo "status $?"
+
+# A run killed outright leaves its socket file; the folder did not exist before it.
+tarnvale serve --addr 127.0.0.1:3039 -unix /run/fresh/local.sock >/dev/null 2>&1 &
+killed=$!
+up --unix-socket /run/fresh/local.sock http://localhost/ || { echo "no unix listener"; exit 1; }
+kill -9 $killed; wait $killed 2>/dev/null
+echo "== left behind"
+stat -c '%a %F' /run/fresh /run/fresh/local.sock
+STTRACE=dhns,main tarnvale serve --addr=127.0.0.1:3039 --unix=/run/fresh/local.sock >/tmp/again.log 2>&1 &
+up --unix-socket /run/fresh/local.sock http://localhost/ && echo "== served again"
+
+tarnvale serve --addr 127.0.0.1:3040 --unix /nowhere/tarnvale/local.sock >/tmp/nowhere.log 2>&1 &
+up http://127.0.0.1:3040/ && echo "== TCP without its unix socket"
+for ((i = 0; i < 100; i++)); do [[ -s /tmp/nowhere.log ]] && break; sleep 0.05; done
+echo "== logs"
+cat /tmp/first.log /tmp/again.log /tmp/nowhere.log
+)");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto b = blocks(r.out);
+    EXPECT_THAT(
+        b["second on the same address"],
+        MatchesRegex("run command failed, err= listen tcp 127\\.0\\.0\\.1:3038: bind: [Aa]ddress already in use\n"
+                     "status 0\n"));
+    EXPECT_EQ(b["left behind"], "755 directory\n600 socket\n");
+    EXPECT_TRUE(b.contains("served again"));
+    EXPECT_TRUE(b.contains("TCP without its unix socket"));
+    // Only the traced run wrote its start line; the failed unix listen is one warning.
+    std::string logs = b["logs"];
+    EXPECT_THAT(logs,
+                MatchesRegex("(.*\n)?[^\n]*start serve at 127\\.0\\.0\\.1:3039 unix at /run/fresh/local\\.sock\n"
+                             "(.*\n)?[^\n]*listen unix addr failed, err= listen unix /nowhere/tarnvale/local\\.sock: "
+                             "[^\n]*\n"));
+    EXPECT_EQ(std::count(logs.begin(), logs.end(), '\n'), 2) << logs;
+}
+
+}  // namespace
