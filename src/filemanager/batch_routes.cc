@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "filemanager/file_system.h"
-#include "filemanager/json_writer.h"
+#include "filemanager/reply_bodies.h"
 #include "filemanager/request_path.h"
 #include "filemanager/routes.h"
 
@@ -32,7 +32,7 @@ Error copyFile(const std::string& src, const std::string& dst, bool makeParent) 
     }
     auto out = createRegular(dst, st.st_mode & 0777);
     if (!out) return out.error();
-    platform::form::FdReader reader(in->get());
+    platform::FdReader reader(in->get());
     auto copied = copyInto(reader, out->get());
     if (!copied) return copied.error();
     return out->close();
@@ -77,12 +77,6 @@ Error copyDir(const std::string& src, const std::string& dst, const struct stat&
     return copyTree(src, dst, FileId{top.st_dev, top.st_ino});
 }
 
-Reply failedReply(std::string_view failedJson, bool success) {
-    std::string body;
-    JsonObject(body).raw("failed", failedJson).boolean("success", success).close();
-    return Reply::json(std::move(body));
-}
-
 Reply copyMoveRoute(const Options& opts, const Form& form, bool move) {
     std::string srcDir = form.value("srcDir");
     std::string dstDir = form.value("dstDir");
@@ -92,7 +86,8 @@ Reply copyMoveRoute(const Options& opts, const Form& form, bool move) {
     for (const std::string& name : names) {
         if (doCopyMove(opts, srcDir, dstDir, name, move)) failed.push_back(name);
     }
-    return failedReply(failed.empty() ? "null" : jsonStringList(failed), failed.empty());
+    bool none = failed.empty();
+    return jsonReply(FailedBody{none ? std::nullopt : std::optional(std::move(failed)), none});
 }
 
 }  // namespace
@@ -119,7 +114,8 @@ Reply handleDeleteBatch(const Options& opts, const Form& form) {
         std::string path = resolveRequestPath(opts.dir, {dir, name});
         if (isWorkDir(opts.dir, path) || removeAll(path)) failed.push_back(name);
     }
-    return failedReply(jsonStringList(failed), failed.empty());
+    bool none = failed.empty();
+    return jsonReply(FailedBody{std::move(failed), none});
 }
 
 Reply handleCopy(const Options& opts, const Form& form) { return copyMoveRoute(opts, form, false); }

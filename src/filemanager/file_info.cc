@@ -6,10 +6,12 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <exception>
 #include <numeric>
+#include <thread>
 
-#include "filemanager/json_writer.h"
 #include "filemanager/utf8.h"
+#include "platform/json/writer.h"
 
 namespace filemanager {
 namespace {
@@ -36,6 +38,9 @@ std::string modeText(mode_t mode, bool isDir, bool isSymlink) {
     return out;
 }
 
+namespace {
+
+// The entry `name` in `dirFd`, from its own metadata (`own`, not following a link).
 FileInfo fileInfoAt(int dirFd, std::string name, const struct stat& own, const UserDb& users) {
     FileInfo info;
     info.IsSymlink = S_ISLNK(own.st_mode);
@@ -54,6 +59,55 @@ FileInfo fileInfoAt(int dirFd, std::string name, const struct stat& own, const U
     info.Owner = users.userName(own.st_uid);
     info.Group = users.groupName(own.st_gid);
     return info;
+}
+
+}  // namespace
+
+std::vector<FileInfo> readEntries(int dirFd, std::vector<std::string> names, const UserDb& users) {
+    // Below this many entries a thread costs more than it saves.
+    constexpr size_t kPerThread = 1024;
+    constexpr size_t kMaxThreads = 4;
+    std::vector<FileInfo> files(names.size());
+    std::vector<char> found(names.size(), 0);
+    auto readSlice = [&](size_t begin, size_t end) {
+        for (size_t i = begin; i < end; ++i) {
+            struct stat st;
+            if (::fstatat(dirFd, names[i].c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+            files[i] = fileInfoAt(dirFd, std::move(names[i]), st, users);
+            found[i] = 1;
+        }
+    };
+    size_t hardware = std::max(1u, std::thread::hardware_concurrency());
+    size_t slices = std::min({kMaxThreads, hardware, names.size() / kPerThread + 1});
+    size_t step = (names.size() + slices - 1) / slices;
+    std::vector<std::thread> workers;
+    std::vector<std::exception_ptr> faults(slices);
+    for (size_t s = 1; s < slices; ++s) {
+        workers.emplace_back([&, s] {
+            try {
+                readSlice(s * step, std::min(names.size(), (s + 1) * step));
+            } catch (...) {
+                faults[s] = std::current_exception();
+            }
+        });
+    }
+    try {
+        readSlice(0, std::min(names.size(), step));
+    } catch (...) {
+        faults[0] = std::current_exception();
+    }
+    for (std::thread& t : workers) t.join();
+    for (const auto& fault : faults) {
+        if (fault) std::rethrow_exception(fault);
+    }
+    size_t kept = 0;
+    for (size_t i = 0; i < files.size(); ++i) {
+        if (!found[i]) continue;
+        if (kept != i) files[kept] = std::move(files[i]);
+        ++kept;
+    }
+    files.resize(kept);
+    return files;
 }
 
 std::string lowerName(std::string_view name) {
@@ -104,28 +158,15 @@ void sortFiles(std::vector<FileInfo>& files) {
     }
 }
 
-void appendFileInfoJson(std::string& out, const FileInfo& info) {
-    JsonObject obj(out);
-    obj.text("name", info.Name)
-        .integer("size", info.Size)
-        .integer("modtime", info.ModTime)
-        .boolean("isdir", info.IsDir)
-        .boolean("issymlink", info.IsSymlink);
-    if (!info.LinkTarget.empty()) obj.text("linktarget", info.LinkTarget);
-    if (!info.Mode.empty()) obj.text("mode", info.Mode);
-    if (!info.Owner.empty()) obj.text("owner", info.Owner);
-    if (!info.Group.empty()) obj.text("group", info.Group);
-    obj.close();
-}
-
 std::string fileListJson(const std::vector<FileInfo>& files) {
     if (files.empty()) return "null";
     std::string out;
-    out.reserve(files.size() * 160);  // a typical entry, so the text is seldom moved while it grows
+    out.reserve(files.size() * 160);  // a typical entry
     out += '[';
     for (const FileInfo& f : files) {
         if (out.size() > 1) out += ',';
-        appendFileInfoJson(out, f);
+        // A record of texts, integers and booleans always encodes.
+        out += platform::json::marshal(f).value_or("null");
     }
     out += ']';
     return out;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "filemanager/user_db.h"
+#include "platform/json/record.h"
 
 namespace filemanager {
 
@@ -28,19 +29,35 @@ struct FileInfo {
 // (a link's target counts), then "l" for a link over that.
 std::string modeText(mode_t mode, bool isDir, bool isSymlink);
 
-// The entry `name` in `dirFd`, from its own metadata (`own`, not following a link).
-FileInfo fileInfoAt(int dirFd, std::string name, const struct stat& own, const UserDb& users);
+// The entries `names` of `dirFd`, each from its own metadata; an entry that
+// cannot be read (gone meanwhile) is left out. Large directories are read in
+// parallel slices, since one metadata call per entry dominates a listing.
+std::vector<FileInfo> readEntries(int dirFd, std::vector<std::string> names, const UserDb& users);
 
 // Directories (links to them included) first, then by name lower-cased; not stable.
 void sortFiles(std::vector<FileInfo>& files);
+
+// The listing as JSON: null when there are no entries. Entries are written one
+// at a time into a text sized up front: growing one large text by doubling
+// costs more than writing it.
+std::string fileListJson(const std::vector<FileInfo>& files);
 
 // Lower-cased for comparing names: full Unicode case mapping of valid UTF-8,
 // each invalid byte as U+FFFD.
 std::string lowerName(std::string_view name);
 
-// The keys in field order, empty text fields left out.
-void appendFileInfoJson(std::string& out, const FileInfo& info);
-// A JSON list of the entries; null when there are none.
-std::string fileListJson(const std::vector<FileInfo>& files);
-
 }  // namespace filemanager
+
+template <>
+constexpr auto platform::json::fields<filemanager::FileInfo>() {
+    using T = filemanager::FileInfo;
+    return std::tuple{field("name", &T::Name),
+                      field("size", &T::Size),
+                      field("modtime", &T::ModTime),
+                      field("isdir", &T::IsDir),
+                      field("issymlink", &T::IsSymlink),
+                      field("linktarget", &T::LinkTarget, omitempty),
+                      field("mode", &T::Mode, omitempty),
+                      field("owner", &T::Owner, omitempty),
+                      field("group", &T::Group, omitempty)};
+}

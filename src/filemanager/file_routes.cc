@@ -6,7 +6,7 @@
 
 #include "filemanager/file_info.h"
 #include "filemanager/file_system.h"
-#include "filemanager/json_writer.h"
+#include "filemanager/reply_bodies.h"
 #include "filemanager/request_path.h"
 #include "filemanager/routes.h"
 
@@ -20,17 +20,11 @@ Reply handleList(const Options& opts, const Form& form) {
     if (!names) return Reply::error(500, "Failed to read dir");
 
     std::string search = lowerName(form.queryValue("search"));
-    UserDb users = UserDb::load();
-    std::vector<FileInfo> files;
-    files.reserve(names->size());
-    for (std::string& name : *names) {
-        if (!opts.all && name.starts_with('.')) continue;
-        if (!search.empty() && lowerName(name).find(search) == std::string::npos) continue;
-        struct stat st;
-        // Gone since the directory was read: left out.
-        if (::fstatat(dirFd.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-        files.push_back(fileInfoAt(dirFd.get(), std::move(name), st, users));
-    }
+    std::erase_if(*names, [&](const std::string& name) {
+        return (!opts.all && name.starts_with('.')) ||
+               (!search.empty() && lowerName(name).find(search) == std::string::npos);
+    });
+    std::vector<FileInfo> files = readEntries(dirFd.get(), std::move(*names), UserDb::load());
     sortFiles(files);
     return Reply::json(fileListJson(files));
 }
@@ -47,9 +41,7 @@ Reply handleUpload(const Options& opts, const Form& form) {
     auto in = file->open();
     auto written = copyInto(*in, out->get());
     if (!written || out->close()) return Reply::error(500, "Failed to save file");
-    std::string body;
-    JsonObject(body).integer("size", *written).boolean("success", true).close();
-    return Reply::json(std::move(body));
+    return jsonReply(SizeBody{*written, true});
 }
 
 namespace {
@@ -76,16 +68,14 @@ Reply handleReadFile(const Options& opts, const Form& form) {
     auto content = readAtMost(fd->get(), kMaxEditBytes + 1);
     if (!content) return Reply::error(500, "Failed to read file");
     if (static_cast<int64_t>(content->size()) > kMaxEditBytes) return Reply::error(403, "File too large to edit");
-    std::string body;
-    JsonObject(body).text("content", *content).boolean("success", true).close();
-    return Reply::json(std::move(body));
+    return jsonReply(ContentBody{std::move(*content), true});
 }
 
 Reply handleWriteFile(const Options& opts, const Form& form) {
     auto checked = editorFile(opts, form.value("dir"), form.value("name"));
     if (auto* refused = std::get_if<Reply>(&checked)) return *refused;
     auto fd = createRegular(std::get<std::string>(checked), 0644);
-    if (!fd || platform::form::writeAll(fd->get(), form.value("content")) || fd->close()) {
+    if (!fd || platform::writeAll(fd->get(), form.value("content")) || fd->close()) {
         return Reply::error(500, "Failed to write file");
     }
     return Reply::success(true);

@@ -10,10 +10,10 @@
 
 namespace filemanager {
 
+using platform::errnoText;
 using platform::Error;
 using platform::fail;
 using platform::Result;
-using platform::form::errnoText;
 
 namespace {
 
@@ -158,7 +158,7 @@ Result<int64_t> copyInto(platform::io::Reader& from, int fd) {
         auto n = from.read(buf.data(), buf.size());
         if (!n) return fail(n.error());
         if (*n == 0) return total;
-        if (Error e = platform::form::writeAll(fd, std::string_view(buf.data(), *n))) return fail(e);
+        if (Error e = platform::writeAll(fd, std::string_view(buf.data(), *n))) return fail(e);
         total += static_cast<int64_t>(*n);
     }
 }

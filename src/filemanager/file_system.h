@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "platform/form/unique_fd.h"
+#include "platform/fd.h"
 #include "platform/io.h"
 
 namespace filemanager {
 
-using platform::form::UniqueFd;
+using platform::UniqueFd;
 
 // "op path: reason", the text of a failed call on a path.
 platform::Error pathError(std::string_view op, const std::string& path, int err);

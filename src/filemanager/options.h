@@ -14,6 +14,8 @@ struct Options {
     std::string pass;
     bool v = false;                         // print the version and stop
     std::string luci = "http://127.0.0.1";  // the LuCI that confirms sessions
+
+    bool operator==(const Options&) const = default;
 };
 
 }  // namespace filemanager

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/json/writer.h"
+
 namespace filemanager {
 
 struct Reply {
@@ -28,5 +30,12 @@ struct Reply {
 
     std::vector<std::pair<std::string, std::string>> headers() const;
 };
+
+// A JSON reply of `value` as the record layer writes it.
+template <class T>
+Reply jsonReply(const T& value, int status = 200) {
+    auto text = platform::json::marshal(value);
+    return text ? Reply::json(std::move(*text), status) : Reply::error(500, text.error().message());
+}
 
 }  // namespace filemanager

@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kMaxDbBytes = 4 << 20;
 
 std::string readDb(const char* path) {
-    platform::form::UniqueFd fd(::open(platform::sysPath(path).c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd fd(::open(platform::sysPath(path).c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) return {};
     auto text = readAtMost(fd.get(), kMaxDbBytes);
     return text ? *text : std::string();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/json/writer.h"
+
 namespace filemanager {
 namespace {
 
@@ -66,6 +68,17 @@ TEST(UserDbTable, ParsesEntriesAndSkipsJunk) {
     EXPECT_EQ(users.id("dup"), 0u);
     EXPECT_EQ(users.id("root"), 0u);
     for (const char* name : {"short", "bad", "+nis", "0", "nobody"}) EXPECT_FALSE(users.id(name)) << name;
+}
+
+TEST(FileInfoJson, FieldOrderAndOmittedTexts) {
+    FileInfo full{"l<", 4, 1700000000, true, true, "../d", "lrwxrwxrwx", "root", "staff"};
+    EXPECT_EQ(platform::json::marshal(full).value(),
+              R"({"name":"l\u003c","size":4,"modtime":1700000000,"isdir":true,"issymlink":true,)"
+              R"("linktarget":"../d","mode":"lrwxrwxrwx","owner":"root","group":"staff"})");
+    EXPECT_EQ(fileListJson({FileInfo{"f\xff"}, FileInfo{"g"}}),
+              R"([{"name":"f\ufffd","size":0,"modtime":0,"isdir":false,"issymlink":false},)"
+              R"({"name":"g","size":0,"modtime":0,"isdir":false,"issymlink":false}])");
+    EXPECT_EQ(fileListJson({}), "null");
 }
 
 }  // namespace

@@ -130,13 +130,13 @@ Form Form::parse(std::string_view contentType, std::string_view rawQuery, io::Re
 }
 
 std::string Form::value(std::string_view key) const {
-    auto fromBody = body_.all(key);
+    const auto& fromBody = body_.all(key);
     return fromBody.empty() ? query_.get(key) : fromBody.front();
 }
 
 std::vector<std::string> Form::values(std::string_view key) const {
     auto out = body_.all(key);
-    auto fromQuery = query_.all(key);
+    const auto& fromQuery = query_.all(key);
     out.insert(out.end(), fromQuery.begin(), fromQuery.end());
     return out;
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "platform/error.h"
-#include "platform/form/unique_fd.h"
+#include "platform/fd.h"
 #include "platform/form/values.h"
 #include "platform/io.h"
 

@@ -29,24 +29,25 @@ MultipartReader::MultipartReader(io::Reader& body, std::string_view boundary)
     : in_(body), dashBoundary_("--" + std::string(boundary)) {}
 
 Result<size_t> MultipartReader::fill(size_t want) {
-    while (buf_.size() - pos_ < want && !eof_) {
+    while (end_ - pos_ < want && !eof_) {
         if (pos_ > 0) {
-            buf_.erase(0, pos_);
+            std::memmove(buf_.data(), buf_.data() + pos_, end_ - pos_);
+            end_ -= pos_;
             pos_ = 0;
         }
-        size_t old = buf_.size();
-        buf_.resize(old + kChunk);
-        auto n = in_.read(buf_.data() + old, kChunk);
-        buf_.resize(old + (n ? *n : 0));
+        // The buffer only grows, so its bytes are zeroed once rather than on every read.
+        if (buf_.size() < end_ + kChunk) buf_.resize(end_ + kChunk);
+        auto n = in_.read(buf_.data() + end_, kChunk);
         if (!n) return fail(n.error());
         if (*n == 0) eof_ = true;
+        end_ += *n;
     }
-    return buf_.size() - pos_;
+    return end_ - pos_;
 }
 
 // What follows a dash-boundary at `at`; the caller has filled kTailMax bytes past it.
 std::pair<MultipartReader::Tail, size_t> MultipartReader::classifyTail(size_t at) {
-    std::string_view rest(buf_.data() + at, buf_.size() - at);
+    std::string_view rest(buf_.data() + at, end_ - at);
     if (rest.starts_with("--")) return {Tail::final, 2};
     size_t blanks = 0;
     while (blanks < rest.size() && (rest[blanks] == ' ' || rest[blanks] == '\t')) ++blanks;
@@ -93,7 +94,7 @@ Result<PartHeaders> MultipartReader::readHeaders() {
     for (;;) {
         size_t lf;
         for (;;) {
-            std::string_view have(buf_.data() + pos_, buf_.size() - pos_);
+            std::string_view have(buf_.data() + pos_, end_ - pos_);
             lf = have.find('\n');
             if (lf != std::string_view::npos) break;
             if (total + have.size() > kMaxHeaderBytes) return fail("multipart: message too large");
@@ -146,7 +147,8 @@ Error MultipartReader::readContent(const std::function<Error(std::string_view)>&
             pos_ += scanned;
             scanned = 0;
         }
-        auto avail = fill(scanned + delim.size() + kTailMax);
+        // A whole chunk at a time, so the sink sees large pieces even when reads are short.
+        auto avail = fill(std::max(kChunk, scanned + delim.size() + kTailMax));
         if (!avail) return avail.error();
         std::string_view view(buf_.data() + pos_, *avail);
         size_t hit, skip = delim.size();

@@ -42,8 +42,9 @@ private:
 
     io::Reader& in_;
     std::string dashBoundary_;
-    std::string nl_;  // "\r\n", or "\n" when the first boundary line ends so
-    std::string buf_;
+    std::string nl_;   // "\r\n", or "\n" when the first boundary line ends so
+    std::string buf_;  // bytes [pos_, end_) are read and not yet used
+    size_t end_ = 0;
     size_t pos_ = 0;
     bool eof_ = false;
     State state_ = State::preamble;

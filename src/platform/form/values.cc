@@ -17,26 +17,25 @@ std::string Values::get(std::string_view key) const {
     return it == map_.end() || it->second.empty() ? std::string() : it->second.front();
 }
 
-std::vector<std::string> Values::all(std::string_view key) const {
+const std::vector<std::string>& Values::all(std::string_view key) const {
+    static const std::vector<std::string> none;
     auto it = map_.find(key);
-    return it == map_.end() ? std::vector<std::string>() : it->second;
+    return it == map_.end() ? none : it->second;
 }
 
-std::optional<std::string> queryUnescape(std::string_view text) {
-    if (text.find_first_of("%+") == std::string_view::npos) return std::string(text);
+Result<std::string> unescape(std::string_view text, bool plusIsSpace) {
     std::string out;
     out.reserve(text.size());
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        if (c == '+') {
-            out += ' ';
-        } else if (c == '%') {
-            if (i + 2 >= text.size()) return std::nullopt;
-            int hi = hexDigit(text[i + 1]);
-            int lo = hexDigit(text[i + 2]);
-            if (hi < 0 || lo < 0) return std::nullopt;
-            out += static_cast<char>(hi * 16 + lo);
+        if (c == '%') {
+            if (i + 2 >= text.size() || hexDigit(text[i + 1]) < 0 || hexDigit(text[i + 2]) < 0) {
+                return fail(fmt::format("invalid URL escape \"{}\"", text.substr(i, 3)));
+            }
+            out += static_cast<char>(hexDigit(text[i + 1]) * 16 + hexDigit(text[i + 2]));
             i += 2;
+        } else if (c == '+' && plusIsSpace) {
+            out += ' ';
         } else {
             out += c;
         }
@@ -56,10 +55,10 @@ Error parseQuery(std::string_view text, Values& into) {
             continue;
         }
         size_t eq = pair.find('=');
-        auto key = queryUnescape(pair.substr(0, eq));
-        auto value = queryUnescape(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1));
+        auto key = unescape(pair.substr(0, eq), true);
+        auto value = unescape(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1), true);
         if (!key || !value) {
-            if (!first) first = Error("invalid URL escape");
+            if (!first) first = key ? value.error() : key.error();
             continue;
         }
         into.add(std::move(*key), std::move(*value));

@@ -1,8 +1,8 @@
-// Form values: each key with all its values in the order they came.
+// Form and query values (Go's url.Values): each key with all its values in
+// the order they came, and the query-string decoding that fills them.
 #pragma once
 
 #include <map>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +17,8 @@ public:
     // The first value of `key`; empty when it has none.
     std::string get(std::string_view key) const;
     // Every value of `key`, in order.
-    std::vector<std::string> all(std::string_view key) const;
+    const std::vector<std::string>& all(std::string_view key) const;
+    bool has(std::string_view key) const { return map_.find(key) != map_.end(); }
     bool empty() const { return map_.empty(); }
 
 private:
@@ -29,7 +30,8 @@ private:
 // fault is returned.
 Error parseQuery(std::string_view text, Values& into);
 
-// Undoes query escaping ('+' included); nullopt on a bad %XX.
-std::optional<std::string> queryUnescape(std::string_view text);
+// Decodes %XX escapes, and '+' as a blank when `plusIsSpace` (query text).
+// A bad escape fails as Go's url.EscapeError: invalid URL escape "%zz".
+Result<std::string> unescape(std::string_view text, bool plusIsSpace);
 
 }  // namespace platform::form

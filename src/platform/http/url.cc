@@ -6,13 +6,6 @@ namespace platform::http {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 constexpr char kHex[] = "0123456789ABCDEF";
 
 std::string escape(std::string_view s, bool (*keep)(char), bool spaceAsPlus) {
@@ -38,55 +31,8 @@ bool keepInPath(char c) { return unreserved(c) || std::string_view("$&+,/:;=@").
 
 }  // namespace
 
-Result<std::string> unescape(std::string_view s, bool plusIsSpace) {
-    std::string out;
-    out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        char c = s[i];
-        if (c == '%') {
-            if (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0) {
-                std::string_view bad = s.substr(i, 3);
-                return fail(fmt::format("invalid URL escape \"{}\"", bad));
-            }
-            out += static_cast<char>(hexValue(s[i + 1]) * 16 + hexValue(s[i + 2]));
-            i += 2;
-        } else if (c == '+' && plusIsSpace) {
-            out += ' ';
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
-
 std::string escapePath(std::string_view path) { return escape(path, keepInPath, false); }
 std::string escapeQuery(std::string_view s) { return escape(s, unreserved, true); }
-
-std::string Values::get(const std::string& key) const {
-    auto it = map_.find(key);
-    return it == map_.end() || it->second.empty() ? std::string() : it->second.front();
-}
-
-const std::vector<std::string>& Values::all(const std::string& key) const {
-    static const std::vector<std::string> none;
-    auto it = map_.find(key);
-    return it == map_.end() ? none : it->second;
-}
-
-Values parseQuery(std::string_view rawQuery) {
-    Values v;
-    while (!rawQuery.empty()) {
-        size_t amp = rawQuery.find('&');
-        std::string_view pair = rawQuery.substr(0, amp);
-        rawQuery = amp == std::string_view::npos ? std::string_view() : rawQuery.substr(amp + 1);
-        if (pair.empty() || pair.find(';') != std::string_view::npos) continue;
-        size_t eq = pair.find('=');
-        auto key = unescape(pair.substr(0, eq), true);
-        auto value = unescape(eq == std::string_view::npos ? std::string_view() : pair.substr(eq + 1), true);
-        if (key && value) v.add(std::move(*key), std::move(*value));
-    }
-    return v;
-}
 
 std::string pathClean(std::string_view p) {
     if (p.empty()) return ".";

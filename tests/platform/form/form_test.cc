@@ -210,13 +210,15 @@ TEST(Multipart, ValuesBeyondTheMemoryLimitFailTheForm) {
 // Generates a large file part without holding it, then the rest of the form.
 class LargeBody : public io::Reader {
 public:
-    LargeBody(size_t fileBytes)
+    // At most `step` bytes per read, as a socket hands them out.
+    LargeBody(size_t fileBytes, size_t step)
         : head_("--XyZ\r\nContent-Disposition: form-data; name=\"file\"; filename=\"big\"\r\n\r\n"),
           tail_("\r\n--XyZ\r\nContent-Disposition: form-data; name=\"after\"\r\n\r\nyes\r\n--XyZ--\r\n"),
-          fileBytes_(fileBytes) {}
+          fileBytes_(fileBytes),
+          step_(step) {}
     Result<size_t> read(char* buf, size_t n) override {
         size_t total = head_.size() + fileBytes_ + tail_.size();
-        size_t k = std::min(n, total - pos_);
+        size_t k = std::min({n, step_, total - pos_});
         for (size_t i = 0; i < k; ++i, ++pos_) buf[i] = at(pos_);
         return k;
     }
@@ -234,6 +236,7 @@ private:
     }
     std::string head_, tail_;
     size_t fileBytes_;
+    size_t step_;
     size_t pos_ = 0;
 };
 
@@ -247,35 +250,38 @@ TEST(Multipart, LargeFilePartIsSpooledAndGoesWithTheForm) {
     char tmpl[] = "/tmp/form-test-XXXXXX";
     ASSERT_NE(::mkdtemp(tmpl), nullptr);
     const std::string dir = tmpl;
-    const size_t bytes = (40 << 20) + 3;  // beyond the in-memory limit
-    size_t fdsBefore = openFds();
-    {
-        LargeBody body(bytes);
-        Form form = Form::parse(kMultipart, "", body, Limits{.tempDir = dir});
-        ASSERT_FALSE(form.error()) << form.error().message();
-        EXPECT_EQ(form.value("after"), "yes");
-        const File* file = form.file("file");
-        ASSERT_NE(file, nullptr);
-        EXPECT_EQ(file->size(), static_cast<int64_t>(bytes));
-        // Never visible by name, so nothing is left behind whatever happens to the process.
-        EXPECT_TRUE(std::filesystem::is_empty(dir));
+    // Beyond the in-memory limit in large reads; many chunks in short ones.
+    for (auto [bytes, step] : {std::pair<size_t, size_t>{(40 << 20) + 3, SIZE_MAX}, {(300 << 10) + 7, 512}}) {
+        SCOPED_TRACE(step);
+        size_t fdsBefore = openFds();
+        {
+            LargeBody body(bytes, step);
+            Form form = Form::parse(kMultipart, "", body, Limits{.tempDir = dir});
+            ASSERT_FALSE(form.error()) << form.error().message();
+            EXPECT_EQ(form.value("after"), "yes");
+            const File* file = form.file("file");
+            ASSERT_NE(file, nullptr);
+            EXPECT_EQ(file->size(), static_cast<int64_t>(bytes));
+            // Never visible by name, so nothing is left behind whatever happens to the process.
+            EXPECT_TRUE(std::filesystem::is_empty(dir));
 
-        auto reader = file->open();
-        std::string buf(1 << 20, '\0');
-        size_t seen = 0;
-        bool same = true;
-        for (;;) {
-            auto n = reader->read(buf.data(), buf.size());
-            ASSERT_TRUE(n);
-            if (*n == 0) break;
-            for (size_t i = 0; i < *n && same; ++i) same = buf[i] == LargeBody::fileByte(seen + i);
-            seen += *n;
+            auto reader = file->open();
+            std::string buf(1 << 20, '\0');
+            size_t seen = 0;
+            bool same = true;
+            for (;;) {
+                auto n = reader->read(buf.data(), buf.size());
+                ASSERT_TRUE(n);
+                if (*n == 0) break;
+                for (size_t i = 0; i < *n && same; ++i) same = buf[i] == LargeBody::fileByte(seen + i);
+                seen += *n;
+            }
+            EXPECT_EQ(seen, bytes);
+            EXPECT_TRUE(same);
+            EXPECT_EQ(openFds(), fdsBefore + 1);
         }
-        EXPECT_EQ(seen, bytes);
-        EXPECT_TRUE(same);
-        EXPECT_EQ(openFds(), fdsBefore + 1);
+        EXPECT_EQ(openFds(), fdsBefore);
     }
-    EXPECT_EQ(openFds(), fdsBefore);
     std::filesystem::remove_all(dir);
 }
 

@@ -11,21 +11,21 @@ TEST(ParseQuery, ReadsPairsAndSkipsBadOnes) {
     struct Case {
         const char* text;
         std::vector<std::pair<std::string, std::vector<std::string>>> want;
-        bool fault;
+        const char* fault;  // the first fault's text, "" for none
     };
     const Case cases[] = {
-        {"a=1&b=2", {{"a", {"1"}}, {"b", {"2"}}}, false},
-        {"a=1&a=2&a=", {{"a", {"1", "2", ""}}}, false},
-        {"a+b=c%20d+e%2B", {{"a b", {"c d e+"}}}, false},
-        {"key&&=v&", {{"key", {""}}, {"", {"v"}}}, false},
-        {"%E4%B8%AD=%22q%22%0A", {{"中", {"\"q\"\n"}}}, false},
-        {"bad=%zz&ok=1&tail=%4", {{"ok", {"1"}}, {"bad", {}}, {"tail", {}}}, true},
-        {"x=1;y=2&z=3", {{"z", {"3"}}, {"x", {}}}, true},
+        {"a=1&b=2", {{"a", {"1"}}, {"b", {"2"}}}, ""},
+        {"a=1&a=2&a=", {{"a", {"1", "2", ""}}}, ""},
+        {"a+b=c%20d+e%2B", {{"a b", {"c d e+"}}}, ""},
+        {"key&&=v&", {{"key", {""}}, {"", {"v"}}}, ""},
+        {"%E4%B8%AD=%22q%22%0A", {{"中", {"\"q\"\n"}}}, ""},
+        {"bad=%zz&ok=1&tail=%4", {{"ok", {"1"}}, {"bad", {}}, {"tail", {}}}, "invalid URL escape \"%zz\""},
+        {"x=1;y=2&z=3", {{"z", {"3"}}, {"x", {}}}, "invalid semicolon separator in query"},
     };
     for (const Case& c : cases) {
         Values values;
         Error err = parseQuery(c.text, values);
-        EXPECT_EQ(static_cast<bool>(err), c.fault) << c.text;
+        EXPECT_EQ(err.message(), c.fault) << c.text;
         for (const auto& [key, want] : c.want) {
             EXPECT_EQ(values.all(key), want) << c.text << " key " << key;
             EXPECT_EQ(values.get(key), want.empty() ? "" : want.front()) << c.text << " key " << key;

@@ -1,10 +1,10 @@
-#include "platform/form/unique_fd.h"
+#include "platform/fd.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
 
-namespace platform::form {
+namespace platform {
 
 std::string errnoText(int err) {
     std::string text = std::strerror(err);
@@ -30,15 +30,18 @@ Error writeAll(int fd, std::string_view data) {
     return {};
 }
 
-Result<size_t> FdReader::read(char* buf, size_t n) {
+Result<size_t> readAt(int fd, char* buf, size_t n, off_t offset) {
     for (;;) {
-        ssize_t got = ::pread(fd_, buf, n, offset_);
-        if (got >= 0) {
-            offset_ += got;
-            return static_cast<size_t>(got);
-        }
+        ssize_t got = ::pread(fd, buf, n, offset);
+        if (got >= 0) return static_cast<size_t>(got);
         if (errno != EINTR) return fail(errnoText(errno));
     }
 }
 
-}  // namespace platform::form
+Result<size_t> FdReader::read(char* buf, size_t n) {
+    auto got = readAt(fd_, buf, n, offset_);
+    if (got) offset_ += static_cast<off_t>(*got);
+    return got;
+}
+
+}  // namespace platform

@@ -11,7 +11,7 @@
 #include "platform/error.h"
 #include "platform/io.h"
 
-namespace platform::form {
+namespace platform {
 
 class UniqueFd {
 public:
@@ -49,6 +49,9 @@ std::string errnoText(int err);
 // Writes all of `data`, retrying short writes and EINTR.
 Error writeAll(int fd, std::string_view data);
 
+// One pread at `offset`, retried on EINTR; 0 at the end of the file.
+Result<size_t> readAt(int fd, char* buf, size_t n, off_t offset);
+
 // Reads a descriptor from an offset with pread, so several readers can share it.
 class FdReader : public io::Reader {
 public:
@@ -60,4 +63,4 @@ private:
     off_t offset_;
 };
 
-}  // namespace platform::form
+}  // namespace platform

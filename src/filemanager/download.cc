@@ -1,0 +1,68 @@
+#include "filemanager/download.h"
+
+#include <sys/stat.h>
+
+#include "filemanager/file_system.h"
+#include "filemanager/reply_writer.h"
+#include "filemanager/request_path.h"
+#include "platform/fd.h"
+#include "platform/go_quote.h"
+#include "platform/http/content_type.h"
+#include "platform/http/serve_content.h"
+
+namespace filemanager {
+namespace {
+
+using platform::http::SystemTime;
+
+// The open file the reply is read from; it stays open until the reply is done.
+class FdContent : public platform::http::Content {
+public:
+    FdContent(UniqueFd fd, int64_t size) : fd_(std::move(fd)), size_(size) {}
+    int64_t size() const override { return size_; }
+    platform::Result<size_t> readAt(char* buf, size_t n, int64_t offset) const override {
+        return platform::readAt(fd_.get(), buf, n, static_cast<off_t>(offset));
+    }
+
+private:
+    UniqueFd fd_;
+    int64_t size_;
+};
+
+SystemTime modTimeOf(const struct stat& st) {
+    return SystemTime(std::chrono::duration_cast<SystemTime::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
+                                                                       std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
+}
+
+}  // namespace
+
+void handleDownload(const Options& opts, platform::http::ResponseWriter& w, const platform::http::Request& r) {
+    std::string name = r.query().get("name");
+    if (name.empty()) return writeReply(w, Reply::error(400, "No filename"));
+    std::string path = resolveRequestPath(opts.dir, {r.query().get("dir"), name});
+    struct stat st;
+    bool isDir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+    // Anything but a directory must be a regular file: opening a FIFO blocks,
+    // and opening a device can act on hardware (a watchdog, a tape).
+    UniqueFd fd;
+    if (!isDir) {
+        auto file = openRegular(path, &st);
+        if (!file) return writeReply(w, Reply::error(404, "Not found"));
+        fd = std::move(*file);
+    }
+
+    w.header().set("Content-Disposition", "attachment; filename=" + platform::goQuote(name));
+    std::string type = platform::http::typeByExtension(name);
+    w.header().set("Content-Type", type.empty() ? "application/octet-stream" : type);
+    if (isDir) {
+        // A directory is not a download: the file server points at it as a folder.
+        std::string query = r.rawQuery().empty() ? "" : "?" + r.rawQuery();
+        w.header().set("Location", baseName(r.path()) + "/" + query);
+        w.writeHeader(301);
+        return;
+    }
+    FdContent content(std::move(fd), st.st_size);
+    platform::http::serveContent(w, r, baseName(path), modTimeOf(st), content);
+}
+
+}  // namespace filemanager

@@ -1,0 +1,86 @@
+// lantrell: the web file manager, on a TCP port or a unix socket.
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <iostream>
+#include <thread>
+
+#include "filemanager/command_line.h"
+#include "filemanager/file_system.h"
+#include "filemanager/log.h"
+#include "filemanager/request_path.h"
+#include "filemanager/route_table.h"
+#include "platform/http/server.h"
+
+namespace {
+
+using filemanager::Options;
+
+[[noreturn]] void fatal(const std::string& message) {
+    filemanager::logPrint(message);
+    std::_Exit(1);
+}
+
+void banner(const std::string& listenLine, const Options& opts) {
+    std::printf("Server started:\n%s\n- Working directory: %s\n- Hidden files visibility: %s\n", listenLine.c_str(),
+                opts.dir.c_str(), opts.all ? "true" : "false");
+    std::fflush(stdout);
+}
+
+// SIGINT and SIGTERM are blocked in every thread (the server's start after
+// this) and taken by one waiter, which removes the socket and ends the process.
+void removeSocketOnSignal(const std::string& path) {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
+    // Runs for the rest of the process, which it ends itself.
+    std::thread([set, path] {
+        int sig = 0;
+        while (sigwait(&set, &sig) != 0) {
+        }
+        ::unlink(path.c_str());
+        std::_Exit(0);
+    }).detach();
+}
+
+[[noreturn]] void serve(const Options& opts, platform::http::Listener listener) {
+    auto routes = filemanager::routeTable(opts);
+    auto mux = filemanager::buildMux(routes);
+    platform::http::Server server(filemanager::withGate(opts, mux->handler()));
+    platform::Error err = server.serve(std::move(listener));
+    fatal(err ? err.message() : "server closed");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::signal(SIGPIPE, SIG_IGN);
+    auto parsed = filemanager::parseCommandLine(argv[0], std::vector<std::string>(argv + 1, argv + argc), std::cerr);
+    if (auto* status = std::get_if<int>(&parsed)) return *status;
+    const Options& opts = std::get<Options>(parsed);
+    if (opts.v) {
+        std::printf("%s\n", filemanager::kVersion);
+        return 0;
+    }
+    if (platform::Error e = filemanager::mkdirAll(opts.dir, 0755)) fatal("failed to create work dir: " + e.message());
+
+    if (!opts.sock.empty()) {
+        std::string parent = filemanager::parentDir(opts.sock);
+        if (platform::Error e = filemanager::mkdirAll(parent, 0755)) {
+            fatal("failed to create socket dir: " + e.message());
+        }
+        ::remove(opts.sock.c_str());
+        auto listener = platform::http::Listener::unix(opts.sock);
+        if (!listener) fatal("failed to listen on unix socket: " + listener.error().message());
+        removeSocketOnSignal(opts.sock);
+        banner("- Listen on unix socket: " + opts.sock, opts);
+        serve(opts, std::move(*listener));
+    }
+    banner("- Listen on port: " + opts.port, opts);
+    auto listener = platform::http::Listener::tcp(":" + opts.port);
+    if (!listener) fatal(listener.error().message());
+    serve(opts, std::move(*listener));
+}

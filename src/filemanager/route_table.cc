@@ -1,0 +1,63 @@
+#include "filemanager/route_table.h"
+
+#include "filemanager/download.h"
+#include "filemanager/gate.h"
+#include "filemanager/reply_writer.h"
+#include "filemanager/routes.h"
+
+namespace filemanager {
+namespace {
+
+using platform::form::Limits;
+using platform::http::Handler;
+using FormRoute = Reply (*)(const Options&, const Form&);
+
+// Reads the request's values (query and body), runs the route, writes its reply.
+Handler formRoute(const Options& opts, FormRoute route, Limits limits = {}) {
+    return [opts, route, limits](platform::http::ResponseWriter& w, platform::http::Request& r) {
+        Form form = Form::parse(r.header().get("Content-Type"), r.rawQuery(), r.body(), limits);
+        writeReply(w, route(opts, form));
+    };
+}
+
+Limits uploadLimits() {
+    Limits limits;
+    limits.maxMemory = 256 << 20;
+    return limits;
+}
+
+}  // namespace
+
+std::vector<Route> routeTable(const Options& opts) {
+    return {
+        {"/api/upload", formRoute(opts, handleUpload, uploadLimits())},
+        {"/api/list", formRoute(opts, handleList)},
+        {"/api/delete", formRoute(opts, handleDelete)},
+        {"/api/rename", formRoute(opts, handleRename)},
+        {"/api/download", [opts](auto& w, auto& r) { handleDownload(opts, w, r); }},
+        {"/api/mkdir", formRoute(opts, handleMkdir)},
+        {"/api/createfile", formRoute(opts, handleCreateFile)},
+        {"/api/rmdir", formRoute(opts, handleRmdir)},
+        {"/api/renamedir", formRoute(opts, handleRenameDir)},
+        {"/api/readfile", formRoute(opts, handleReadFile)},
+        {"/api/writefile", formRoute(opts, handleWriteFile)},
+        {"/api/chmod", formRoute(opts, handleChmod)},
+        {"/api/chown", formRoute(opts, handleChown)},
+        {"/api/delete_batch", formRoute(opts, handleDeleteBatch)},
+        {"/api/copy", formRoute(opts, handleCopy)},
+        {"/api/move", formRoute(opts, handleMove)},
+    };
+}
+
+std::unique_ptr<platform::http::ServeMux> buildMux(const std::vector<Route>& routes) {
+    auto mux = std::make_unique<platform::http::ServeMux>();
+    for (const Route& route : routes) mux->handle(route.path, route.handler);
+    return mux;
+}
+
+Handler withGate(const Options& opts, Handler next) {
+    if (!opts.user.empty() && !opts.pass.empty()) return basicAuth(opts.user, opts.pass, std::move(next));
+    return luciAuthMiddleware(opts.luci, std::move(next));
+}
+
+}  // namespace filemanager

@@ -1,0 +1,237 @@
+#include "filemanager/gate.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_luci.h"
+#include "platform/http/recorder.h"
+
+namespace filemanager {
+namespace {
+
+using platform::http::Recorder;
+using platform::http::Request;
+using testing::FakeLuci;
+
+std::string base64(std::string_view in) {
+    static constexpr char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < in.size(); i += 3) {
+        unsigned n = static_cast<unsigned char>(in[i]) << 16;
+        if (i + 1 < in.size()) n |= static_cast<unsigned char>(in[i + 1]) << 8;
+        if (i + 2 < in.size()) n |= static_cast<unsigned char>(in[i + 2]);
+        out += kAlphabet[n >> 18];
+        out += kAlphabet[(n >> 12) & 63];
+        out += i + 1 < in.size() ? kAlphabet[(n >> 6) & 63] : '=';
+        out += i + 2 < in.size() ? kAlphabet[n & 63] : '=';
+    }
+    return out;
+}
+
+using Headers = std::vector<std::pair<std::string, std::string>>;
+
+Request request(const std::string& target, const Headers& headers = {}) {
+    auto r = Request::make("GET", target);
+    EXPECT_TRUE(r) << target;
+    for (const auto& [k, v] : headers) r->header().add(k, v);
+    return std::move(*r);
+}
+
+// A gate in front of a route that only says it was reached.
+struct Gated {
+    platform::http::Handler gate;
+    int reached = 0;
+    Recorder ask(Request r) {
+        Recorder rec;
+        gate(rec, r);
+        return rec;
+    }
+    platform::http::Handler next() {
+        return [this](auto& w, auto&) {
+            ++reached;
+            (void)w.write("route");
+        };
+    }
+};
+
+TEST(BasicAuth, EveryFailureGetsTheSameReply) {
+    Gated g;
+    g.gate = basicAuth("admin", "pa:ss", g.next());
+    const std::pair<const char*, std::string> refused[] = {
+        {"no header", ""},
+        {"wrong password", "Basic " + base64("admin:pa:sS")},
+        {"wrong user", "Basic " + base64("Admin:pa:ss")},
+        {"password prefix", "Basic " + base64("admin:pa")},
+        {"password longer", "Basic " + base64("admin:pa:ss ")},
+        {"empty pair", "Basic " + base64(":")},
+        {"no colon", "Basic " + base64("adminpa:ss")},
+        {"not base64", "Basic YWRtaW46cGE6c3M"},  // padding missing
+        {"other scheme", "Bearer " + base64("admin:pa:ss")},
+    };
+    for (const auto& [name, auth] : refused) {
+        SCOPED_TRACE(name);
+        Headers headers;
+        if (!auth.empty()) headers.emplace_back("Authorization", auth);
+        Recorder rec = g.ask(request("/api/list", headers));
+        EXPECT_EQ(rec.status(), 401);
+        EXPECT_EQ(rec.body(), "Unauthorized");
+        EXPECT_EQ(rec.sentHeader().get("WWW-Authenticate"), R"(Basic realm="Restricted")");
+        EXPECT_FALSE(rec.sentHeader().has("Content-Type"));
+    }
+    EXPECT_EQ(g.reached, 0);
+
+    for (const std::string& auth : {"Basic " + base64("admin:pa:ss"), "basic " + base64("admin:pa:ss")}) {
+        Recorder rec = g.ask(request("/", {{"Authorization", auth}}));
+        EXPECT_EQ(rec.body(), "route") << auth;
+    }
+    EXPECT_EQ(g.reached, 2);
+}
+
+TEST(BasicAuth, ConstantTimeEqualityAndCredentialParsing) {
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"", "", true},   {"secret", "secret", true}, {"secret", "secreT", false},
+        {"", "x", false}, {"abc", "abcd", false},
+    };
+    for (const auto& [a, b, want] : cases) EXPECT_EQ(constantTimeEqual(a, b), want) << a << " vs " << b;
+    EXPECT_FALSE(constantTimeEqual(std::string_view("a\0", 2), "a"));
+
+    auto creds = parseBasicAuth("Basic " + base64("user:pa:ss\n"));
+    ASSERT_TRUE(creds);
+    EXPECT_EQ(creds->first, "user");
+    EXPECT_EQ(creds->second, "pa:ss\n");
+    EXPECT_FALSE(parseBasicAuth("Basic"));
+    EXPECT_FALSE(parseBasicAuth("Basic ab=c"));
+}
+
+TEST(Cookies, FirstWellFormedCookieOfTheName) {
+    struct Case {
+        std::vector<std::string> lines;
+        std::optional<std::string> want;
+    };
+    const Case cases[] = {
+        {{}, std::nullopt},
+        {{"other=1"}, std::nullopt},
+        {{"a=1; sysauth_http=abc; b=2"}, "abc"},
+        {{"sysauth_http="}, ""},
+        {{"sysauth_http=\"quoted\""}, "quoted"},
+        {{"sysauth_http=bad\\value; sysauth_http=good"}, "good"},
+        {{"x=1", "sysauth_http=second-line"}, "second-line"},
+        {{"Sysauth_http=case"}, std::nullopt},
+    };
+    for (const auto& [lines, want] : cases) {
+        Request r = request("/");
+        for (const auto& line : lines) r.header().add("Cookie", line);
+        EXPECT_EQ(requestCookie(r, "sysauth_http"), want) << (lines.empty() ? "" : lines.front());
+    }
+}
+
+class LuciGate : public ::testing::Test {
+protected:
+    LuciGate() { g.gate = luciAuthMiddleware(luci.base(), g.next()); }
+
+    Recorder ask(const std::string& target, const std::string& cookie) {
+        Headers headers;
+        if (!cookie.empty()) headers.emplace_back("Cookie", cookie);
+        return g.ask(request(target, headers));
+    }
+    static void expectJson(const Recorder& rec, int status, const std::string& error) {
+        EXPECT_EQ(rec.status(), status);
+        EXPECT_EQ(rec.sentHeader().get("Content-Type"), "application/json");
+        EXPECT_EQ(rec.body(), R"({"error":")" + error + "\"}\n");
+    }
+
+    FakeLuci luci{"good-session"};
+    Gated g;
+};
+
+TEST_F(LuciGate, AnswersForEachStateOfTheRequestAndSession) {
+    struct Case {
+        const char* name;
+        FakeLuci::Mode mode;
+        std::string target;
+        std::string cookie;
+        int status;  // 0: the route was reached
+        std::string error;
+        size_t luciAsked;
+    };
+    const Case cases[] = {
+        {"no host", FakeLuci::Mode::confirm, "/api/list", "sysauth_http=good-session", 400, "invalid host", 0},
+        {"no cookie", FakeLuci::Mode::confirm, "/api/list?host=r", "other=1", 401, "invalid session", 0},
+        {"confirmed", FakeLuci::Mode::confirm, "/api/list?host=r", "sysauth_http=good-session", 0, "", 1},
+        // The host names another server: the session is still confirmed by the configured LuCI.
+        {"host elsewhere", FakeLuci::Mode::confirm, "/?host=http%3A%2F%2F127.0.0.2%3A1", "sysauth_http=good-session", 0,
+         "", 1},
+        {"unconfirmed", FakeLuci::Mode::confirm, "/api/list?host=r", "sysauth_http=stale", 401,
+         "Invalid or expired session token.", 1},
+        {"empty cookie", FakeLuci::Mode::confirm, "/api/list?host=r", "sysauth_http=", 401,
+         "Invalid or expired session token.", 1},
+        {"nine redirects", FakeLuci::Mode::redirect, "/api/list?host=r", "sysauth_http=good-session", 0, "", 10},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        luci.setMode(c.mode, 9);
+        size_t before = luci.seen().size();
+        int reached = g.reached;
+        Recorder rec = ask(c.target, c.cookie);
+        if (c.status == 0) {
+            EXPECT_EQ(rec.body(), "route");
+            EXPECT_EQ(g.reached, reached + 1);
+        } else {
+            expectJson(rec, c.status, c.error);
+            EXPECT_EQ(g.reached, reached);
+        }
+        EXPECT_EQ(luci.seen().size() - before, c.luciAsked);
+    }
+    auto seen = luci.seen();
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front().method, "POST");
+    EXPECT_EQ(seen.front().path, "/cgi-bin/luci");
+    EXPECT_EQ(seen.front().cookie, "sysauth_http=good-session");
+}
+
+TEST_F(LuciGate, TransportFailuresAndLoopsAreServerErrors) {
+    const std::string address = luci.base() + "/cgi-bin/luci";
+    luci.setMode(FakeLuci::Mode::hangUp);
+    Recorder hungUp = ask("/?host=r", "sysauth_http=good-session");
+    EXPECT_EQ(hungUp.status(), 500);
+    EXPECT_TRUE(hungUp.body().starts_with(R"({"error":"Session verification failed: Post \")" + address + "\\\": "))
+        << hungUp.body();
+
+    luci.setMode(FakeLuci::Mode::loop);
+    size_t before = luci.seen().size();
+    expectJson(ask("/?host=r", "sysauth_http=good-session"), 500,
+               R"(Session verification failed: Post \")" + address + R"(\": stopped after 10 redirects)");
+    auto seen = luci.seen();
+    ASSERT_EQ(seen.size() - before, 10u);
+    EXPECT_EQ(seen[before].method, "POST");
+    EXPECT_EQ(seen.back().method, "GET");  // a 302 turns the POST into a GET
+    EXPECT_EQ(seen.back().cookie, "sysauth_http=good-session");
+
+    Gated unparsable;
+    unparsable.gate = luciAuthMiddleware("luci.lan", unparsable.next());
+    expectJson(unparsable.ask(request("/?host=r", {{"Cookie", "sysauth_http=a"}})), 500,
+               R"(Session verification failed: parse \"luci.lan/cgi-bin/luci\": unsupported protocol scheme \"\")");
+    EXPECT_EQ(unparsable.reached, 0);
+}
+
+TEST_F(LuciGate, EveryRequestIsConfirmedAnew) {
+    EXPECT_EQ(ask("/?host=r", "sysauth_http=good-session").body(), "route");
+    luci.setMode(FakeLuci::Mode::hangUp);
+    EXPECT_EQ(ask("/?host=r", "sysauth_http=good-session").status(), 500);
+    luci.setMode(FakeLuci::Mode::confirm);
+    EXPECT_EQ(ask("/?host=r", "sysauth_http=good-session").body(), "route");
+    EXPECT_EQ(luci.seen().size(), 3u);
+    EXPECT_EQ(g.reached, 2);
+}
+
+TEST_F(LuciGate, TheCookieGoesOnlyToTheSameHost) {
+    FakeLuci other("good-session", "127.0.0.2");
+    luci.setMode(FakeLuci::Mode::elsewhere, 0, other.base() + "/cgi-bin/luci");
+    expectJson(ask("/?host=r", "sysauth_http=good-session"), 401, "Invalid or expired session token.");
+    auto seen = other.seen();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].cookie, "");
+    EXPECT_EQ(seen[0].method, "GET");
+}
+
+}  // namespace
+}  // namespace filemanager
