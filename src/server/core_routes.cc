@@ -12,6 +12,8 @@
 #include "service/network_interface_config.h"
 #include "service/network_interfaces.h"
 #include "service/network_public.h"
+#include "service/statistics.h"
+#include "service/network_status.h"
 #include "service/own_config.h"
 #include "service/system_cpu.h"
 #include "service/system_memory.h"
@@ -105,9 +107,15 @@ private:
 void coreRoutesInit(platform::http::Router& router, service::ServiceBackend& s, SessionCheck& check) {
     using namespace service;
     Registrar r(router, check);
-    // GET network/statistics/ (with its twin), GET network/status/ (with its twin) and POST
-    // network/setup/finish/ join here once the service object holds the WAN sampler and the
-    // home reachability checker they are bound to.
+    r.addWithTwin("GET", "network/statistics/", [&s](const Context& ctx, ResponseWriter& w, Request&, const Params&) {
+        return reply(NetworkStatistic(ctx, *s.st), w);
+    });
+    r.addWithTwin("GET", "network/status/", [&s](const Context& ctx, ResponseWriter& w, Request&, const Params&) {
+        return reply(NetworkStatus(ctx, &s.netChecker, false), w);
+    });
+    r.add("POST", "network/setup/finish/", [&s](const Context& ctx, ResponseWriter& w, Request&, const Params&) {
+        return reply(NetworkStatus(ctx, &s.netChecker, true), w);
+    });
     r.add("GET", "network/device/list/", recordOp<NetworkDeviceList>());
     r.add("POST", "network/mirrowa/enable", recordOp<NetworkMirrowaEnable>());
 
@@ -132,7 +140,11 @@ void coreRoutesInit(platform::http::Router& router, service::ServiceBackend& s, 
     });
 
     r.add("POST", "app/check/", recordOp<AppCheck>());
-    // POST app/install/ joins here once the service object holds the app installer.
+    r.add("POST", "app/install/", [&s](const Context&, ResponseWriter& w, Request& req, const Params&) {
+        if (Error err = AppInstall(s.appInstaller, req.body())) return err;
+        RespJson(200, SDKNormalResponse{.Detail = kAppInstallingDetail, .Success = 0}, w);
+        return Error();
+    });
     // Never an error envelope: a list that cannot be read is [].
     r.add("GET", "app/install-list/", [](const Context&, ResponseWriter& w, Request&, const Params&) {
         RespJson(200, AppInstalledList(), w);

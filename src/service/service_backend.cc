@@ -1,5 +1,7 @@
 #include "service/service_backend.h"
 
+#include "service/startup.h"
+
 namespace service {
 
 SystemCPUTemperatureResponse ServiceBackend::GetSystemCpuTemperature(const platform::Context& ctx) const {
@@ -9,8 +11,9 @@ SystemCPUTemperatureResponse ServiceBackend::GetSystemCpuTemperature(const platf
 std::unique_ptr<ServiceBackend> NewServiceBackend() {
     auto s = std::make_unique<ServiceBackend>();
     s->thermalZone = chooseTemperatureSource();
-    // Then, in this order: the WAN and LAN samplers with their tasks, the two reachability
-    // checkers, the outbound HTTP client, and last the DHNS set-up.
+    s->st = NewWanStats(log());
+    s->lstats = NewLanStats(log());
+    // The checkers and the outbound client start with the object; the DHNS set-up comes last.
     return s;
 }
 

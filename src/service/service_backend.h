@@ -2,6 +2,7 @@
 // parts of the service through it.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -9,7 +10,13 @@
 
 #include "platform/context.h"
 #include "platform/json/record.h"
+#include "platform/net/http_client.h"
+#include "service/app_installer.h"
+#include "service/checker_foreign.h"
+#include "service/checker_online.h"
+#include "service/lan_stats.h"
 #include "service/temperature.h"
+#include "service/wan_stats.h"
 
 namespace service {
 
@@ -30,9 +37,16 @@ public:
     SystemCPUTemperatureResponse GetSystemCpuTemperature(const platform::Context& ctx) const;
 
     // Set once at construction, only read afterwards; shared by every request without a lock.
-    // The traffic samplers, the reachability checkers and the outbound HTTP client are set
-    // here too once they exist; the DHNS state follows them under a lock of its own.
+    // The DHNS state joins here under a lock of its own.
+    std::unique_ptr<WanStats> st;
+    std::unique_ptr<LanStats> lstats;
+    // Overall time-out 20 s; used only by the foreign reachability check.
+    platform::net::Client httpClient{platform::net::ClientOptions{.timeout = std::chrono::seconds(20)}};
+    NetworkOnlineChecker netChecker;
+    ForeignChecker foreignChecker{Dialer{.connectTimeout = std::chrono::seconds(5)}};
     std::unique_ptr<thermalZoneGetter> thermalZone;
+    // Owns the background application installs.
+    AppInstaller appInstaller;
 };
 
 // Builds the object; cannot fail.

@@ -1,6 +1,7 @@
 #include "service/startup.h"
 
 #include "lib/logger/default_logger.h"
+#include "service/manuf.h"
 
 namespace service {
 
@@ -11,7 +12,8 @@ logger::Logger& log() {
 
 void start() {
     logger::ApplyTrace(log(), "service");
-    // The vendor-table loader and the Wi-Fi drivers' selectors start here once they exist.
+    initializeManufData();
+    // The Wi-Fi drivers' selectors register here once they exist.
 }
 
 }  // namespace service

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "lib/logger/default_logger.h"
+
 #include <memory>
 
 #include "platform/http/recorder.h"
@@ -32,6 +34,7 @@ class CoreRoutes : public ::testing::Test {
 protected:
     void SetUp() override {
         s_.thermalZone = std::make_unique<Fixed>();
+        s_.st = service::NewWanStats(logger::Default());
         server::coreRoutesInit(router_, s_, check_);
         fx_.write("/proc/stat", "cpu  1 0 1 8 0 0 0 0\ncpu0 1 0 1 8 0 0 0 0\n");
         fx_.write("/etc/config/tarnvale",
@@ -82,6 +85,11 @@ struct Route {
 };
 const char* kVersion = R"({"result":{"kernelVersion":"6.1","model":"x86 Generic","tarnvale":"0.11.13"}})";
 const Route kRoutes[] = {
+    {"GET", "network/statistics/", "", "{\"result\":", ""},
+    {"GET", "u/network/statistics/", "", "{\"result\":", ""},
+    {"GET", "network/status/", "", "{\"result\":", "network.interface dump"},
+    {"GET", "u/network/status/", "", "{\"result\":", "network.interface dump"},
+    {"POST", "network/setup/finish/", "", "{\"result\":", "network.interface dump"},
     {"GET", "network/device/list/", "", "", "network_get_device device"},
     {"POST", "network/mirrowa/enable", "", "", "mirrowa"},
     {"GET", "system/version/", "", kVersion, "system board"},
@@ -104,6 +112,7 @@ const Route kRoutes[] = {
      R"("memAvailablePercentage":100,"memTotal":"1MB","uptime":5,"uptimeHuman":"5s "}})",
      "system info"},
     {"POST", "app/check/", R"({"name":"nosuchapp"})", "nosuchapp", ""},
+    {"POST", "app/install/", R"({"name":"nosuchapp"})", R"({"detail":"installing","success":0})", ""},
     {"GET", "app/install-list/", "", "[]", ""},
     {"POST", "system/reboot/", "", R"({"success":0})", "echo 'trigger reboot'\nreboot\n"},
     {"POST", "system/poweroff/", "", R"({"success":0})", "echo 'trigger poweroff'\npoweroff\n"},
@@ -168,6 +177,7 @@ TEST_F(CoreRoutes, AnswersAroundTheRoutes) {
         {"GET", "system/version", 301, "", kPrefix + "system/version/", ""},
         {"GET", "system/memory/status/", 404, "", "", "404 page not found\n"},
         {"POST", "system/version/", 405, "GET, OPTIONS", "", "Method Not Allowed\n"},
+        {"POST", "network/status/", 405, "GET, OPTIONS", "", "Method Not Allowed\n"},
         {"GET", "system/reboot/", 405, "OPTIONS, POST", "", "Method Not Allowed\n"},
         {"OPTIONS", "system/module-settings/", 200, "GET, OPTIONS, POST", "", ""},
         {"OPTIONS", "u/tarnvale/get/", 200, "OPTIONS, POST", "", ""},

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/flags/app.h"
+#include "service/system_version.h"
 
 #ifndef TARNVALE_BUILD_VERSION
 #define TARNVALE_BUILD_VERSION ""
@@ -13,7 +14,7 @@
 
 namespace cmd {
 
-inline constexpr const char* Version = "0.11.13";
+inline constexpr const char* Version = service::kTarnvaleVersion;
 inline constexpr const char* BuildVersion = TARNVALE_BUILD_VERSION;
 inline constexpr const char* BuildDate = TARNVALE_BUILD_DATE;
 

@@ -1,5 +1,7 @@
 #include "platform/exec/exec.h"
 
+#include "platform/fd.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -23,29 +25,7 @@ namespace {
 // background child that still holds a pipe open must not hold the caller.
 constexpr int kDrainAfterExitMs = 50;
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd) : fd_(fd) {}
-    Fd(Fd&& o) noexcept : fd_(std::exchange(o.fd_, -1)) {}
-    Fd& operator=(Fd&& o) noexcept {
-        if (this != &o) {
-            reset();
-            fd_ = std::exchange(o.fd_, -1);
-        }
-        return *this;
-    }
-    ~Fd() { reset(); }
-    void reset() {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = -1;
-    }
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
+using Fd = UniqueFd;
 
 bool makePipe(Fd& readEnd, Fd& writeEnd) {
     int p[2];

@@ -224,7 +224,8 @@ std::string randomBoundary() {
 }
 
 Error copyRange(ResponseWriter& w, const Content& content, int64_t start, int64_t length) {
-    std::vector<char> buf(32 * 1024);
+    // Writes this large bypass the reply buffer's extra copy.
+    std::vector<char> buf(256 * 1024);
     while (length > 0) {
         auto got = content.readAt(buf.data(), static_cast<size_t>(std::min<int64_t>(length, buf.size())), start);
         if (!got) return got.error();

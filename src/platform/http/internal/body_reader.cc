@@ -16,6 +16,7 @@ Result<size_t> BodyReader::read(char* buf, size_t n) {
             return fail(err);
         }
     }
+    buffer_.reserve(64 * 1024);  // large bodies arrive in large reads, not 512-byte ones
     for (;;) {
         auto& body = parser_.get().body();
         body.data = buf;
