@@ -8,6 +8,7 @@
 #include "filemanager/reply.h"
 #include "filemanager/reply_bodies.h"
 #include "filemanager/reply_writer.h"
+#include "platform/cookie.h"
 
 namespace filemanager {
 namespace {
@@ -54,14 +55,6 @@ bool equalFold(std::string_view a, std::string_view b) {
            });
 }
 
-bool validCookieValueByte(char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != ';' && c != '\\'; }
-
-std::string_view trimSpace(std::string_view s) {
-    while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-    while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
-    return s;
-}
-
 void jsonError(platform::http::ResponseWriter& w, int status, std::string_view message) {
     writeReply(w, jsonReply(ErrorBody{std::string(message)}, status));
 }
@@ -89,24 +82,6 @@ std::optional<std::pair<std::string, std::string>> parseBasicAuth(std::string_vi
     return std::pair{decoded->substr(0, colon), decoded->substr(colon + 1)};
 }
 
-std::optional<std::string> requestCookie(const platform::http::Request& r, std::string_view name) {
-    for (const std::string& line : r.header().values("Cookie")) {
-        std::string_view rest = line;
-        while (!rest.empty()) {
-            size_t semi = rest.find(';');
-            std::string_view part = trimSpace(rest.substr(0, semi));
-            rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
-            size_t eq = part.find('=');
-            if (eq == std::string_view::npos || part.substr(0, eq) != name) continue;
-            std::string_view value = part.substr(eq + 1);
-            if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-                value = value.substr(1, value.size() - 2);
-            if (std::all_of(value.begin(), value.end(), validCookieValueByte)) return std::string(value);
-        }
-    }
-    return std::nullopt;
-}
-
 Handler basicAuth(std::string user, std::string pass, Handler next) {
     return [user = std::move(user), pass = std::move(pass), next = std::move(next)](platform::http::ResponseWriter& w,
                                                                                     platform::http::Request& r) {
@@ -130,7 +105,7 @@ Handler luciAuthMiddleware(std::string luciBase, Handler next) {
     return [address = std::move(luciBase) + "/cgi-bin/luci", next = std::move(next)](platform::http::ResponseWriter& w,
                                                                                      platform::http::Request& r) {
         if (r.query().get("host").empty()) return jsonError(w, 400, "invalid host");
-        auto token = requestCookie(r, "sysauth_http");
+        auto token = platform::cookieValue(r.header().values("Cookie"), "sysauth_http");
         if (!token) return jsonError(w, 401, "invalid session");
         auto valid = validateLuCISession(r.context(), address, *token);
         if (!valid) return jsonError(w, 500, "Session verification failed: " + valid.error().message());

@@ -26,7 +26,4 @@ bool constantTimeEqual(std::string_view a, std::string_view b);
 // The user and password of an "Authorization: Basic ..." value.
 std::optional<std::pair<std::string, std::string>> parseBasicAuth(std::string_view header);
 
-// The value of the first well-formed cookie `name` in the Cookie headers.
-std::optional<std::string> requestCookie(const platform::http::Request& r, std::string_view name);
-
 }  // namespace filemanager

@@ -102,28 +102,6 @@ TEST(BasicAuth, ConstantTimeEqualityAndCredentialParsing) {
     EXPECT_FALSE(parseBasicAuth("Basic ab=c"));
 }
 
-TEST(Cookies, FirstWellFormedCookieOfTheName) {
-    struct Case {
-        std::vector<std::string> lines;
-        std::optional<std::string> want;
-    };
-    const Case cases[] = {
-        {{}, std::nullopt},
-        {{"other=1"}, std::nullopt},
-        {{"a=1; sysauth_http=abc; b=2"}, "abc"},
-        {{"sysauth_http="}, ""},
-        {{"sysauth_http=\"quoted\""}, "quoted"},
-        {{"sysauth_http=bad\\value; sysauth_http=good"}, "good"},
-        {{"x=1", "sysauth_http=second-line"}, "second-line"},
-        {{"Sysauth_http=case"}, std::nullopt},
-    };
-    for (const auto& [lines, want] : cases) {
-        Request r = request("/");
-        for (const auto& line : lines) r.header().add("Cookie", line);
-        EXPECT_EQ(requestCookie(r, "sysauth_http"), want) << (lines.empty() ? "" : lines.front());
-    }
-}
-
 class LuciGate : public ::testing::Test {
 protected:
     LuciGate() { g.gate = luciAuthMiddleware(luci.base(), g.next()); }

@@ -11,31 +11,6 @@ using platform::Context;
 using testsupport::FakeExecutor;
 using testsupport::Reply;
 
-TEST(RequestCookie, FindsTheFirstValidCookieOfThatName) {
-    struct Case {
-        const char* name;
-        std::vector<std::string> headers;
-        std::optional<std::string> value;
-    };
-    const Case cases[] = {
-        {"among others", {"lang=en; sysauth=abc; theme=dark"}, "abc"},
-        {"blanks and tabs around parts", {" \tsysauth=abc ;x=1"}, "abc"},
-        {"the first of two", {"sysauth=one; sysauth=two"}, "one"},
-        {"in a later header line", {"a=1", "sysauth=two"}, "two"},
-        {"double quotes removed", {R"(sysauth="q")"}, "q"},
-        {"an empty value is a value", {"sysauth="}, ""},
-        {"a longer name is another cookie", {"sysauth_http=abc"}, std::nullopt},
-        {"names match exactly", {"SYSAUTH=abc"}, std::nullopt},
-        {"a value with a forbidden byte is skipped", {R"(sysauth=a\b; sysauth=ok)"}, "ok"},
-        {"no such cookie", {"a=1; b"}, std::nullopt},
-        {"no header", {}, std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(service::requestCookie(c.headers, "sysauth"), c.value);
-    }
-}
-
 std::vector<std::string> sessionGet(const std::string& sid) {
     return {"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + sid + R"("})"};
 }
