@@ -6,27 +6,14 @@
 
 #include <filesystem>
 
+#include "support/chunk_reader.h"
+
 namespace platform::form {
 namespace {
 
 using io::StringReader;
 
-// Hands out its data `step` bytes at a time, to put every boundary across reads.
-class ChunkReader : public io::Reader {
-public:
-    ChunkReader(std::string data, size_t step) : data_(std::move(data)), step_(step) {}
-    Result<size_t> read(char* buf, size_t n) override {
-        size_t k = std::min({n, step_, data_.size() - pos_});
-        data_.copy(buf, k, pos_);
-        pos_ += k;
-        return k;
-    }
-
-private:
-    std::string data_;
-    size_t step_;
-    size_t pos_ = 0;
-};
+using testsupport::ChunkReader;
 
 class FailingReader : public io::Reader {
 public:

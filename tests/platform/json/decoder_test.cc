@@ -3,30 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/json/records.h"
+#include "support/chunk_reader.h"
 
 namespace {
 
 using namespace jsontest;
 
-// Hands out at most `chunk` bytes per read, then an optional error instead of the end.
-class ChunkReader : public platform::io::Reader {
-public:
-    ChunkReader(std::string data, size_t chunk, std::string error = "")
-        : data_(std::move(data)), chunk_(chunk), error_(std::move(error)) {}
-    platform::Result<size_t> read(char* buf, size_t n) override {
-        if (pos_ == data_.size() && !error_.empty()) return platform::fail(error_);
-        size_t k = std::min({n, chunk_, data_.size() - pos_});
-        data_.copy(buf, k, pos_);
-        pos_ += k;
-        return k;
-    }
-
-private:
-    std::string data_;
-    size_t chunk_;
-    size_t pos_ = 0;
-    std::string error_;
-};
+using testsupport::ChunkReader;
 
 // Decodes values until an error; returns each value written back, then the error.
 std::vector<std::string> drain(platform::io::Reader& in) {
