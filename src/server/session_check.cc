@@ -3,21 +3,13 @@
 #include <algorithm>
 #include <cctype>
 
-#include "service/ubus.h"
+#include "service/system_session.h"
 
 namespace server {
 namespace {
 
 // Live sessions at once on one router are few; past this the cache is pruned.
 constexpr size_t kMaxCached = 64;
-
-bool hasToken(const platform::json::Value& answer) {
-    const auto* root = answer.if_object();
-    const auto* values = root ? root->if_contains("values") : nullptr;
-    const auto* fields = values ? values->if_object() : nullptr;
-    const auto* token = fields ? fields->if_contains("token") : nullptr;
-    return token && token->is_string() && !token->get_string().empty();
-}
 
 }  // namespace
 
@@ -31,9 +23,7 @@ SessionCheck::SessionCheck(std::chrono::milliseconds cacheFor, Clock now) : cach
 bool SessionCheck::live(const platform::Context& ctx, const std::string& sid) {
     if (!isLoginSessionId(sid)) return false;
     if (cacheFor_.count() > 0 && cached(sid)) return true;
-    platform::json::Value message = {{"ubus_rpc_session", sid}};
-    auto answer = service::UbusCall(ctx, "session", "get", message);
-    if (!answer || !hasToken(*answer)) return false;
+    if (!service::sessionToken(ctx, sid)) return false;
     if (cacheFor_.count() > 0) remember(sid);
     return true;
 }

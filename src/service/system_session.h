@@ -12,6 +12,10 @@
 
 namespace service {
 
+// The token a live web session holds in the session store; fails for a session that is
+// not live or holds none.
+platform::Result<std::string> sessionToken(const platform::Context& ctx, const std::string& sid);
+
 // The session is named by the "sysauth" cookie, else "sysauth_http", else "sysauth_https".
 platform::Result<models::SystemCsrfTokenResponse> SystemGetSession(const platform::Context& ctx,
                                                                    const std::vector<std::string>& cookieHeaders);
