@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <map>
 #include <mutex>
 #include <set>
@@ -32,6 +33,8 @@ namespace {
 constexpr size_t kMaxHeaderBytes = (1 << 20) + 4096;
 // How long a connection whose request body was left unread is drained after the reply.
 constexpr auto kLingerTime = std::chrono::seconds(1);
+// Finished connection threads kept for the next connections; more would only hold memory.
+constexpr size_t kMaxIdleThreads = 16;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kStackFactor = 8;  // sanitizer frames are much larger
@@ -94,6 +97,10 @@ void ignoreSigpipe() {
 }  // namespace
 
 struct Server::Impl {
+    struct Task {
+        uint64_t id;
+        std::unique_ptr<FdConn> conn;
+    };
     Handler handler;
     ServerOptions options;
     std::mutex mu;
@@ -102,53 +109,78 @@ struct Server::Impl {
     std::set<Listener*> listeners;
     std::map<uint64_t, FdConn*> live;  // connections the server owns, for close()
     uint64_t nextConn = 1;
-    size_t running = 0;
+    size_t running = 0;  // connection threads, idle ones too
+    size_t idle = 0;
+    std::deque<Task> queue;  // connections handed to idle threads
+    std::condition_variable work;
     std::vector<pthread_t> finished;
     internal::ConnWatcher watcher;
     std::pair<Context, CancelFunc> base = withCancel(Context::background());
 
     Impl(Handler h, ServerOptions o) : handler(std::move(h)), options(o) {}
 
-    struct Task {
+    // What a new thread starts with.
+    struct Spawn {
         Impl* impl;
-        uint64_t id;
-        std::unique_ptr<FdConn> conn;
+        Task task;
     };
 
     static void* threadMain(void* arg) {
-        std::unique_ptr<Task> task(static_cast<Task*>(arg));
-        Impl* impl = task->impl;
-        impl->serveConn(task->id, std::move(task->conn));
-        task.reset();
-        std::lock_guard lock(impl->mu);
-        --impl->running;
-        impl->finished.push_back(pthread_self());
-        impl->cv.notify_all();
-        return nullptr;
+        std::unique_ptr<Spawn> spawn(static_cast<Spawn*>(arg));
+        Impl* impl = spawn->impl;
+        Task task = std::move(spawn->task);
+        spawn.reset();
+        for (;;) {
+            impl->serveConn(task.id, std::move(task.conn));
+            std::unique_lock lock(impl->mu);
+            if (!impl->awaitTask(lock, task)) {
+                --impl->running;
+                impl->finished.push_back(pthread_self());
+                impl->cv.notify_all();
+                return nullptr;
+            }
+        }
+    }
+
+    // Keeps the thread idle for the next connection; false when it should end instead.
+    bool awaitTask(std::unique_lock<std::mutex>& lock, Task& next) {
+        if (closed || idle >= kMaxIdleThreads) return false;
+        ++idle;
+        work.wait(lock, [&] { return closed || !queue.empty(); });
+        --idle;
+        if (queue.empty()) return false;
+        next = std::move(queue.front());
+        queue.pop_front();
+        return true;
     }
 
     void start(std::unique_ptr<FdConn> conn) {
-        auto task = std::make_unique<Task>(Task{this, 0, std::move(conn)});
-        {
-            std::lock_guard lock(mu);
-            if (closed) return;
-            task->id = nextConn++;
-            live.emplace(task->id, task->conn.get());
-            ++running;
+        std::unique_lock lock(mu);
+        if (closed) return;
+        uint64_t id = nextConn++;
+        live.emplace(id, conn.get());
+        // Every queued task has its own idle thread waiting for it.
+        if (queue.size() < idle) {
+            queue.push_back(Task{id, std::move(conn)});
+            lock.unlock();
+            work.notify_one();
+            return;
         }
+        ++running;
+        lock.unlock();
+        auto spawn = std::make_unique<Spawn>(Spawn{this, Task{id, std::move(conn)}});
         pthread_attr_t attr;
         pthread_attr_init(&attr);
         pthread_attr_setstacksize(&attr, std::max<size_t>(options.stackSize * kStackFactor, PTHREAD_STACK_MIN));
         pthread_t tid;
-        uint64_t id = task->id;
-        int rc = pthread_create(&tid, &attr, threadMain, task.get());
+        int rc = pthread_create(&tid, &attr, threadMain, spawn.get());
         pthread_attr_destroy(&attr);
         if (rc == 0) {
-            task.release();
+            spawn.release();
             return;
         }
         std::fprintf(stderr, "http: cannot start a connection thread: %s\n", std::strerror(rc));
-        std::lock_guard lock(mu);
+        lock.lock();
         live.erase(id);
         --running;
     }
@@ -303,6 +335,7 @@ void Server::close() {
         for (Listener* l : impl_->listeners) l->shutdown();
         for (auto& [id, conn] : impl_->live) conn->abort();
     }
+    impl_->work.notify_all();
     impl_->base.second();
     {
         std::unique_lock lock(impl_->mu);

@@ -54,6 +54,23 @@ TEST(Server, KeepAliveFollowsTheListenerSetting) {
     }
 }
 
+// Connection threads are kept for reuse; more clients than idle threads, twice over, are
+// all answered, and the second round runs on threads the first one left behind.
+TEST(Server, ManyClientsAtOnceAreAllAnswered) {
+    Watchdog dog;
+    TestServer server(echo, {.keepAlive = false});
+    for (int round = 0; round < 2; ++round) {
+        std::vector<std::future<std::string>> answers;
+        for (int i = 0; i < 40; ++i) {
+            answers.push_back(std::async(std::launch::async, [&server, i] {
+                Session session(server);
+                return session.ask("GET /c" + std::to_string(i) + " HTTP/1.1\r\nHost: x\r\n\r\n").second;
+            }));
+        }
+        for (int i = 0; i < 40; ++i) EXPECT_EQ(answers[i].get(), "GET /c" + std::to_string(i) + " q= body=");
+    }
+}
+
 TEST(Server, ClientAskingToCloseIsClosed) {
     Watchdog dog;
     TestServer server(echo);

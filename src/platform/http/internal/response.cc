@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
+#include <ctime>
 
 #include "platform/http/content_type.h"
 #include "platform/http/http_time.h"
@@ -21,6 +23,19 @@ std::string headerValue(std::string_view v) {
     std::replace_if(
         out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return out;
+}
+
+// The Date value, formatted at most once a second on each connection thread.
+const std::string& currentDate() {
+    thread_local std::time_t second = -1;
+    thread_local std::string text;
+    auto now = std::chrono::system_clock::now();
+    std::time_t s = std::chrono::system_clock::to_time_t(now);
+    if (s != second) {
+        second = s;
+        text = formatHttpTime(now);
+    }
+    return text;
 }
 
 }  // namespace
@@ -107,7 +122,7 @@ void Response::sendHead(bool final) {
     if (hasToken(sent_.get("Connection"), "close")) closeAfter_ = true;
 
     Header extra;
-    if (!sent_.has("Date")) extra.set("Date", formatHttpTime(std::chrono::system_clock::now()));
+    if (!sent_.has("Date")) extra.set("Date", currentDate());
     if (final && !hasLength && !hasTE && allowed && (!head_ || written_ > 0)) {
         extra.set("Content-Length", std::to_string(written_));
     } else if (!final && !hasLength && !hasTE && allowed && !head_) {
