@@ -11,6 +11,7 @@
 
 #include "lib/logger/plain_logger.h"
 #include "platform/fd.h"
+#include "platform/strings.h"
 #include "platform/sysroot.h"
 
 namespace service {
@@ -18,16 +19,6 @@ namespace {
 
 constexpr int kMacBits = 48;
 constexpr size_t kReadBuffer = 4096;
-
-std::vector<std::string_view> split(std::string_view s, char sep) {
-    std::vector<std::string_view> out;
-    for (size_t start = 0;;) {
-        size_t end = s.find(sep, start);
-        out.push_back(s.substr(start, end - start));
-        if (end == std::string_view::npos) return out;
-        start = end + 1;
-    }
-}
 
 int hexDigit(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -75,19 +66,19 @@ std::string replaceDoubleTabs(std::string_view line) {
 
 void ManufTable::addLine(std::string_view raw) {
     std::string line = replaceDoubleTabs(trimSpace(raw));
-    auto fields = split(line, '\t');
+    auto fields = platform::split(line, '\t');
     if (fields.size() < 2) return;
     std::string_view prefix = fields[0];
     int length = 0;
     std::vector<std::string_view> octets;
-    auto slashes = split(prefix, '/');
+    auto slashes = platform::split(prefix, '/');
     if (slashes.size() == 2) {
-        octets = split(slashes[0], ':');
+        octets = platform::split(slashes[0], ':');
         auto bits = slashes[1];
         if (std::from_chars(bits.data(), bits.data() + bits.size(), length).ptr != bits.data() + bits.size())
             length = 0;
     } else {
-        octets = split(prefix, ':');
+        octets = platform::split(prefix, ':');
         length = static_cast<int>(octets.size()) * 8;
     }
     auto value = octetsValue(octets);
@@ -98,7 +89,7 @@ void ManufTable::addLine(std::string_view raw) {
 std::string ManufTable::search(std::string_view mac) const {
     std::string upper(mac);
     for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    auto value = octetsValue(split(upper, ':'));
+    auto value = octetsValue(platform::split(upper, ':'));
     if (!value) return {};
     for (const auto& [length, names] : byLength_) {
         auto it = names.find(topBits(*value, length));

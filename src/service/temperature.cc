@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "platform/quote.h"
+#include "platform/strings.h"
 #include "platform/sysroot.h"
 #include "service/network_files.h"
 #include "service/startup.h"
@@ -22,27 +23,11 @@ namespace {
 
 bool readable(const std::string& routerPath) { return readRouterFile(routerPath).has_value(); }
 
-// Go's strconv.Atoi: an optional sign and decimal digits, nothing else.
-std::optional<int64_t> parseInt(std::string_view text) {
-    bool negative = false;
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
-        negative = text.front() == '-';
-        text.remove_prefix(1);
-    }
-    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
-    uint64_t magnitude = 0;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    const uint64_t limit = negative ? uint64_t{1} << 63 : (uint64_t{1} << 63) - 1;
-    if (magnitude > limit) return std::nullopt;
-    return negative ? static_cast<int64_t>(0 - magnitude) : static_cast<int64_t>(magnitude);
-}
-
 // A file in millidegrees; text that is no integer reads as 0 without an error.
 platform::Result<int64_t> readMillidegrees(const std::string& routerPath) {
     auto text = readRouterFile(routerPath);
     if (!text) return platform::fail(text.error());
-    return parseInt(utils::trimByte(*text, '\n')).value_or(0) / 1000;
+    return platform::atoi(utils::trimByte(*text, '\n')).value_or(0) / 1000;
 }
 
 std::string zoneFile(std::string_view zone, std::string_view file) {

@@ -2,31 +2,12 @@
 
 #include <fmt/format.h>
 
-#include <charconv>
 #include <vector>
 
-#include "platform/go_quote.h"
+#include "platform/strings.h"
 #include "uci/config.h"
 
 namespace uci {
-namespace {
-
-// Go's strconv.Atoi: an optional sign and decimal digits, within 64 bits.
-platform::Result<int64_t> atoi(std::string_view s) {
-    std::string_view digits = s;
-    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
-    bool numeric = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
-    if (!numeric)
-        return platform::fail(fmt::format("strconv.Atoi: parsing {}: invalid syntax", platform::goQuote(s)));
-    int64_t v = 0;
-    std::string_view text = s.front() == '+' ? s.substr(1) : s;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (ec != std::errc() || end != text.data() + text.size())
-        return platform::fail(fmt::format("strconv.Atoi: parsing {}: value out of range", platform::goQuote(s)));
-    return v;
-}
-
-}  // namespace
 
 platform::Result<selector> unmangleSectionName(std::string_view name) {
     if (name.size() < 5) return platform::fail("implausible section selector: must be at least 5 characters long");
@@ -43,7 +24,7 @@ platform::Result<selector> unmangleSectionName(std::string_view name) {
     }
     if (open == std::string_view::npos || open == name.size() - 1 || name.back() != ']')
         return platform::fail("invalid syntax: section selector must have format '@type[index]'");
-    auto index = atoi(name.substr(open + 1, name.size() - open - 2));
+    auto index = platform::atoi(name.substr(open + 1, name.size() - open - 2));
     if (!index) return platform::fail(platform::wrapPrefix("invalid syntax: index must be numeric: ", index.error()));
     return selector{std::string(name.substr(1, open - 1)), *index};
 }

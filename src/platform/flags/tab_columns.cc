@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/strings.h"
+
 namespace platform::flags {
 namespace {
 
@@ -65,22 +67,11 @@ private:
     std::vector<size_t> widths_;
     std::string out_;
 };
-
-std::vector<std::string_view> split(std::string_view text, char sep) {
-    std::vector<std::string_view> parts;
-    size_t start = 0;
-    for (size_t pos; (pos = text.find(sep, start)) != std::string_view::npos; start = pos + 1) {
-        parts.push_back(text.substr(start, pos - start));
-    }
-    parts.push_back(text.substr(start));
-    return parts;
-}
-
 }  // namespace
 
 std::string alignColumns(std::string_view text) {
     std::vector<Line> lines;
-    for (std::string_view line : split(text, '\n')) lines.push_back(split(line, '\t'));
+    for (std::string_view line : platform::split(text, '\n')) lines.push_back(platform::split(line, '\t'));
     return Aligner(std::move(lines)).run();
 }
 

@@ -1,0 +1,32 @@
+#include "platform/strings.h"
+
+#include <charconv>
+
+#include "platform/go_quote.h"
+
+namespace platform {
+
+std::vector<std::string_view> split(std::string_view text, char sep) {
+    std::vector<std::string_view> parts;
+    size_t start = 0;
+    for (size_t pos; (pos = text.find(sep, start)) != std::string_view::npos; start = pos + 1) {
+        parts.push_back(text.substr(start, pos - start));
+    }
+    parts.push_back(text.substr(start));
+    return parts;
+}
+
+Result<int64_t> atoi(std::string_view s) {
+    std::string_view digits = s;
+    if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
+    bool numeric = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!numeric) return fail(fmt::format("strconv.Atoi: parsing {}: invalid syntax", goQuote(s)));
+    int64_t v = 0;
+    std::string_view text = s.front() == '+' ? s.substr(1) : s;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size())
+        return fail(fmt::format("strconv.Atoi: parsing {}: value out of range", goQuote(s)));
+    return v;
+}
+
+}  // namespace platform

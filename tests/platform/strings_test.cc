@@ -1,0 +1,43 @@
+#include "platform/strings.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+
+namespace {
+
+TEST(Split, KeepsEveryPartAsGoDoes) {
+    using Parts = std::vector<std::string_view>;
+    EXPECT_EQ(platform::split("a:b:c", ':'), (Parts{"a", "b", "c"}));
+    EXPECT_EQ(platform::split(":a::", ':'), (Parts{"", "a", "", ""}));
+    EXPECT_EQ(platform::split("", ':'), (Parts{""}));
+    EXPECT_EQ(platform::split("plain", ':'), (Parts{"plain"}));
+}
+
+TEST(Atoi, SignsDigitsRangeAndGoErrors) {
+    struct Case {
+        const char* in;
+        int64_t value;
+        const char* error;
+    } cases[] = {
+        {"42", 42, ""},
+        {"+7", 7, ""},
+        {"-500", -500, ""},
+        {"-9223372036854775808", INT64_MIN, ""},
+        {"9223372036854775808", 0, "strconv.Atoi: parsing \"9223372036854775808\": value out of range"},
+        {"", 0, "strconv.Atoi: parsing \"\": invalid syntax"},
+        {"+-1", 0, "strconv.Atoi: parsing \"+-1\": invalid syntax"},
+        {"45 ", 0, "strconv.Atoi: parsing \"45 \": invalid syntax"},
+        {"4.5", 0, "strconv.Atoi: parsing \"4.5\": invalid syntax"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        auto got = platform::atoi(c.in);
+        EXPECT_EQ(got ? std::string() : got.error().message(), c.error);
+        if (got) {
+            EXPECT_EQ(*got, c.value);
+        }
+    }
+}
+
+}  // namespace
