@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "models/result_response.h"
 #include "platform/context.h"
 #include "platform/json/record.h"
 #include "platform/net/http_client.h"
@@ -24,12 +25,7 @@ struct SystemCPUTemperatureResponseResult {
     int64_t Temperature = 0;  // whole degrees Celsius
 };
 
-struct SystemCPUTemperatureResponse {
-    std::string Error;
-    std::optional<SystemCPUTemperatureResponseResult> Result;
-    std::string Scope;
-    int64_t Success = 0;
-};
+using SystemCPUTemperatureResponse = models::ResultResponse<SystemCPUTemperatureResponseResult>;
 
 class ServiceBackend {
 public:
@@ -62,8 +58,5 @@ constexpr auto platform::json::fields<service::SystemCPUTemperatureResponseResul
 
 template <>
 constexpr auto platform::json::fields<service::SystemCPUTemperatureResponse>() {
-    using R = service::SystemCPUTemperatureResponse;
-    return std::tuple{
-        json::field("error", &R::Error, json::omitempty), json::field("result", &R::Result, json::omitempty),
-        json::field("scope", &R::Scope, json::omitempty), json::field("success", &R::Success, json::omitempty)};
+    return models::resultResponseFields<service::SystemCPUTemperatureResponseResult>();
 }
