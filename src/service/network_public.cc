@@ -8,11 +8,11 @@
 
 namespace service {
 
-platform::Result<models::NetworkCheckPublicNetResponse> NetworkCheckPublicNet(const platform::Context&,
+platform::Result<models::NetworkCheckPublicNetResponse> NetworkCheckPublicNet(const platform::Context& ctx,
                                                                               platform::io::Reader& body) {
     models::NetworkCheckPublicNetRequest req;
     if (platform::Error e = getBody(req, body)) return platform::fail(platform::Error::wrap("请求解析失败", e));
-    auto found = outboundInterfaces();
+    auto found = outboundInterfaces(ctx);
     if (!found) return platform::fail(found.error());
     models::NetworkCheckPublicNetResponseResult result;
     if (req.IpVersion == "ipv4") {

@@ -9,7 +9,7 @@ namespace service {
 
 platform::Result<models::NetworkStatusResponse> NetworkStatus(const platform::Context& ctx,
                                                               NetworkOnlineChecker* checker, bool markSetup) {
-    auto found = outboundInterfaces();
+    auto found = outboundInterfaces(ctx);
     if (!found) return platform::fail(found.error());
     const bool haveIpv4 = !found->ipv4.interfaceName.empty();
     const DefaultInterface ipv4 =

@@ -8,9 +8,9 @@ namespace {
 
 constexpr int kMainTable = 254;
 
-platform::Result<ubusNetworkInterfaceDump> dumpInterfaces() {
+platform::Result<ubusNetworkInterfaceDump> dumpInterfaces(const platform::Context& ctx) {
     ubusNetworkInterfaceDump dump;
-    if (platform::Error e = UbusCallWithObject(platform::Context::background(), "network.interface", "dump", dump)) {
+    if (platform::Error e = UbusCallWithObject(ctx, "network.interface", "dump", dump)) {
         return platform::fail(platform::Error::wrap("获取当前联网接口失败", e));
     }
     return dump;
@@ -42,8 +42,8 @@ const ubusNetworkInterfaceAddress* ipv6Address(const ubusNetworkInterface& iface
 
 }  // namespace
 
-platform::Result<DefaultInterfaces> outboundInterfaces() {
-    auto dump = dumpInterfaces();
+platform::Result<DefaultInterfaces> outboundInterfaces(const platform::Context& ctx) {
+    auto dump = dumpInterfaces(ctx);
     if (!dump) return platform::fail(dump.error());
     DefaultInterfaces found;
     for (const auto& iface : dump->Interfaces) {
@@ -59,8 +59,8 @@ platform::Result<DefaultInterfaces> outboundInterfaces() {
     return found;
 }
 
-platform::Result<DefaultInterface> outboundInterface() {
-    auto dump = dumpInterfaces();
+platform::Result<DefaultInterface> outboundInterface(const platform::Context& ctx) {
+    auto dump = dumpInterfaces(ctx);
     if (!dump) return platform::fail(dump.error());
     for (const auto& iface : dump->Interfaces) {
         for (const auto& route : iface.Route) {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/context.h"
 #include "platform/error.h"
 
 namespace service {
@@ -27,11 +28,13 @@ struct DefaultInterfaces {
     DefaultInterface ipv6;
 };
 
+// The dump runs under `ctx`, so it ends with the caller.
+
 // The IPv4 and the IPv6 default interface of the main routing table (254 or none given).
-platform::Result<DefaultInterfaces> outboundInterfaces();
+platform::Result<DefaultInterfaces> outboundInterfaces(const platform::Context& ctx);
 
 // The interface of the first default route of either family, in any routing
 // table; interface "wan" on device "eth0" when there is none.
-platform::Result<DefaultInterface> outboundInterface();
+platform::Result<DefaultInterface> outboundInterface(const platform::Context& ctx);
 
 }  // namespace service

@@ -86,11 +86,11 @@ TEST(OutboundInterfaces, DefaultRouteCases) {
         SCOPED_TRACE(c.name);
         FakeExecutor fake;
         fake.onArgs(kDump, Reply{c.dump});
-        auto both = service::outboundInterfaces();
+        auto both = service::outboundInterfaces(platform::Context::background());
         ASSERT_TRUE(both.has_value()) << both.error().message();
         EXPECT_EQ(brief(both->ipv4), c.ipv4);
         EXPECT_EQ(brief(both->ipv6), c.ipv6);
-        auto one = service::outboundInterface();
+        auto one = service::outboundInterface(platform::Context::background());
         ASSERT_TRUE(one.has_value()) << one.error().message();
         EXPECT_EQ(one->ip.empty() ? one->interfaceName + " " + one->deviceName : brief(*one), c.one);
     }
@@ -99,7 +99,7 @@ TEST(OutboundInterfaces, DefaultRouteCases) {
 TEST(OutboundInterfaces, FillsEveryFieldFromTheInterface) {
     FakeExecutor fake;
     fake.onArgs(kDump, Reply{dump({kWan4})});
-    auto both = service::outboundInterfaces();
+    auto both = service::outboundInterfaces(platform::Context::background());
     ASSERT_TRUE(both.has_value());
     const auto& d = both->ipv4;
     EXPECT_EQ(d.interfaceName, "wan");
@@ -116,11 +116,11 @@ TEST(OutboundInterfaces, FillsEveryFieldFromTheInterface) {
 TEST(OutboundInterfaces, DumpFailureHasTheFixedText) {
     FakeExecutor fake;
     fake.onArgs(kDump, Reply{"", "Command failed: Not found\n", 4});
-    auto both = service::outboundInterfaces();
+    auto both = service::outboundInterfaces(platform::Context::background());
     ASSERT_FALSE(both.has_value());
     EXPECT_EQ(both.error().message(), "获取当前联网接口失败");
     EXPECT_NE(both.error().as<platform::exec::ExitError>(), nullptr) << "the cause stays reachable";
-    auto one = service::outboundInterface();
+    auto one = service::outboundInterface(platform::Context::background());
     ASSERT_FALSE(one.has_value());
     EXPECT_EQ(one.error().message(), "获取当前联网接口失败");
 }
