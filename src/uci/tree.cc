@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 
+#include "platform/fd.h"
 #include "platform/go_quote.h"
 #include "platform/sysroot.h"
 #include "uci/errors.h"
@@ -18,24 +19,19 @@ namespace uci {
 namespace {
 
 platform::Result<std::string> readFile(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return platform::fail(makeError<PathError>("open", path, errno));
+    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd) return platform::fail(makeError<PathError>("open", path, errno));
     std::string text;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
+    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
     char buf[65536];
     for (;;) {
-        ssize_t n = ::read(fd, buf, sizeof buf);
+        ssize_t n = ::read(fd.get(), buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            int err = errno;
-            ::close(fd);
-            return platform::fail(makeError<PathError>("read", path, err));
-        }
+        if (n < 0) return platform::fail(makeError<PathError>("read", path, errno));
         if (n == 0) break;
         text.append(buf, static_cast<size_t>(n));
     }
-    ::close(fd);
     return text;
 }
 
