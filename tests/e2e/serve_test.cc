@@ -110,6 +110,7 @@ TEST_F(Serve, CommandLine) {
 TEST_F(Serve, AnswersOnLoopbackAndOnItsUnixSocket) {
     auto r = script(R"(
 tarnvale serve --unix /var/run/tarnvale/local.sock >/tmp/serve.log 2>&1 &
+serve=$!
 up http://127.0.0.1:3038/ || { echo "no TCP listener"; exit 1; }
 up --unix-socket /var/run/tarnvale/local.sock http://localhost/ || { echo "no unix listener"; exit 1; }
 T=)" + kApi + R"(
@@ -125,6 +126,8 @@ ask "unknown path" "http://127.0.0.1:3038/cgi-bin/luci/orvane/nothing/"
 ask "unix" --unix-socket /var/run/tarnvale/local.sock http://localhost/api/lcd/simple/
 echo "== socket"
 stat -c '%a %F' /var/run/tarnvale/local.sock
+echo "== outbound library"
+grep -q libcurl "/proc/$serve/maps" && echo loaded || echo "not loaded"
 echo "== log"
 cat /tmp/serve.log
 )");
@@ -154,6 +157,8 @@ cat /tmp/serve.log
               "Content-Length: 19\nContent-Type: text/plain; charset=utf-8\nHTTP/1.1 404 Not Found\n"
               "body:404 page not found\n|\n");
     EXPECT_EQ(b["socket"], "600 socket\n");
+    // Nothing here went out, so the outbound client's libraries were never mapped.
+    EXPECT_EQ(b["outbound library"], "not loaded\n");
     EXPECT_EQ(b["log"], "");
 
     // Only well-formed ids reach the session store; the demo id is confirmed once and then

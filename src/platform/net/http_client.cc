@@ -1,19 +1,15 @@
 #include "platform/net/http_client.h"
 
-#include <curl/curl.h>
 #include <strings.h>
 
 #include <algorithm>
 #include <cctype>
 #include <memory>
 
+#include "platform/net/curl.h"
+
 namespace platform::net {
 namespace {
-
-bool globalInit() {
-    static const bool ok = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    return ok;
-}
 
 // The request, as error texts name it: Get "http://host/path".
 std::string describe(const Request& req) {
@@ -83,11 +79,9 @@ int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Transfer*>(user)->ctx->done() ? 1 : 0;
 }
 
-struct EasyDeleter {
-    void operator()(CURL* c) const { curl_easy_cleanup(c); }
-};
 struct ListDeleter {
-    void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+    const curl::Api* api;
+    void operator()(curl_slist* l) const { api->slist_free_all(l); }
 };
 
 }  // namespace
@@ -102,16 +96,16 @@ std::string Response::header(std::string_view name) const {
 Result<Response> Client::send(const Context& ctx, const Request& req) const {
     if (Error e = checkHead(req)) return fail(e);
     if (ctx.done()) return fail(wrapPrefix(describe(req) + ": ", ctx.err()));
-    if (!globalInit()) return fail(describe(req) + ": curl initialisation failed");
-    std::unique_ptr<CURL, EasyDeleter> easy(curl_easy_init());
-    if (!easy) return fail(describe(req) + ": curl initialisation failed");
-    CURL* c = easy.get();
+    auto easy = curl::newEasy();
+    if (!easy) return fail(wrapPrefix(describe(req) + ": ", easy.error()));
+    const curl::Api& api = **curl::api();
+    CURL* c = easy->get();
 
     Transfer t{&ctx, req.maxBodyBytes, {}};
     char errbuf[CURL_ERROR_SIZE] = {};
-    std::unique_ptr<curl_slist, ListDeleter> headers;
+    std::unique_ptr<curl_slist, ListDeleter> headers(nullptr, ListDeleter{&api});
     auto addHeader = [&](const std::string& line) {
-        headers.reset(curl_slist_append(headers.release(), line.c_str()));
+        headers.reset(api.slist_append(headers.release(), line.c_str()));
     };
     bool hasContentType = false;
     for (const auto& [name, value] : req.headers) {
@@ -122,45 +116,45 @@ Result<Response> Client::send(const Context& ctx, const Request& req) const {
     if (!hasContentType) addHeader("Content-Type:");
     addHeader("Expect:");
 
-    curl_easy_setopt(c, CURLOPT_URL, req.url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
+    api.easy_setopt(c, CURLOPT_URL, req.url.c_str());
+    api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    api.easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    api.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     if (options_.timeout.count() > 0)
-        curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
+        api.easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
     if (options_.maxRedirects > 0) {
-        curl_easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(options_.maxRedirects));
+        api.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
+        api.easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(options_.maxRedirects));
     }
     // curl says GET, HEAD (no body wanted) or POST (a body to send); any other word is named outright.
     const char* curlMethod = "GET";
     if (req.method == "HEAD") {
-        curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+        api.easy_setopt(c, CURLOPT_NOBODY, 1L);
         curlMethod = "HEAD";
     } else if (!req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH") {
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-        curl_easy_setopt(c, CURLOPT_POSTFIELDS, req.body.data());
+        api.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+        api.easy_setopt(c, CURLOPT_POSTFIELDS, req.body.data());
         curlMethod = "POST";
     }
-    if (req.method != curlMethod) curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, req.method.c_str());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, &t);
-    curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    curl_easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    if (req.method != curlMethod) api.easy_setopt(c, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+    api.easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
+    api.easy_setopt(c, CURLOPT_WRITEDATA, &t);
+    api.easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
+    api.easy_setopt(c, CURLOPT_HEADERDATA, &t);
+    api.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    api.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
+    api.easy_setopt(c, CURLOPT_XFERINFODATA, &t);
 
-    CURLcode rc = curl_easy_perform(c);
+    CURLcode rc = api.easy_perform(c);
     if (rc == CURLE_WRITE_ERROR && t.response.truncated) rc = CURLE_OK;
     if (rc == CURLE_ABORTED_BY_CALLBACK && ctx.done()) return fail(wrapPrefix(describe(req) + ": ", ctx.err()));
     if (rc == CURLE_TOO_MANY_REDIRECTS)
         return fail(fmt::format("{}: stopped after {} redirects", describe(req), options_.maxRedirects));
-    if (rc != CURLE_OK) return fail(fmt::format("{}: {}", describe(req), errbuf[0] ? errbuf : curl_easy_strerror(rc)));
+    if (rc != CURLE_OK) return fail(fmt::format("{}: {}", describe(req), errbuf[0] ? errbuf : api.easy_strerror(rc)));
     long status = 0;
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+    api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     t.response.status = static_cast<int>(status);
     return std::move(t.response);
 }

@@ -1,0 +1,62 @@
+#include "platform/net/curl.h"
+
+#include <dlfcn.h>
+
+namespace platform::net::curl {
+namespace {
+
+struct Loaded {
+    Api api{};
+    std::string error;  // empty when the library is ready
+};
+
+template <class Fn>
+bool resolve(void* lib, const char* name, Fn& fn) {
+    fn = reinterpret_cast<Fn>(::dlsym(lib, name));
+    return fn != nullptr;
+}
+
+Loaded load() {
+    Loaded l;
+    void* lib = ::dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        const char* why = ::dlerror();
+        l.error = std::string("curl initialisation failed: ") + (why ? why : "libcurl.so.4 not found");
+        return l;
+    }
+    CURLcode (*globalInit)(long) = nullptr;
+    Api& a = l.api;
+    bool ok = resolve(lib, "curl_global_init", globalInit) && resolve(lib, "curl_easy_init", a.easy_init) &&
+              resolve(lib, "curl_easy_setopt", a.easy_setopt) && resolve(lib, "curl_easy_perform", a.easy_perform) &&
+              resolve(lib, "curl_easy_getinfo", a.easy_getinfo) && resolve(lib, "curl_easy_cleanup", a.easy_cleanup) &&
+              resolve(lib, "curl_easy_strerror", a.easy_strerror) &&
+              resolve(lib, "curl_slist_append", a.slist_append) && resolve(lib, "curl_slist_free_all", a.slist_free_all);
+    if (!ok || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) l.error = "curl initialisation failed";
+    // Never closed: the TLS libraries it pulls in keep process-wide state.
+    return l;
+}
+
+const Loaded& loaded() {
+    static const Loaded l = load();
+    return l;
+}
+
+}  // namespace
+
+void EasyDeleter::operator()(CURL* c) const { loaded().api.easy_cleanup(c); }
+
+Result<const Api*> api() {
+    const Loaded& l = loaded();
+    if (!l.error.empty()) return fail(l.error);
+    return &l.api;
+}
+
+Result<Easy> newEasy() {
+    auto a = api();
+    if (!a) return fail(a.error());
+    Easy easy((*a)->easy_init());
+    if (!easy) return fail("curl initialisation failed");
+    return easy;
+}
+
+}  // namespace platform::net::curl
