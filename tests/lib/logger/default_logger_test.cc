@@ -38,11 +38,11 @@ TEST(ApplyTrace, SwitchesFacilitiesNamedInTheValue) {
         logger::ApplyTrace(*main, "main", value);
         logger::ApplyTrace(*service, "service", value);
 
-        std::time_t before = std::time(nullptr);
+        std::time_t before = loggertest::nowSeconds();
         main->Debugf("m");
         service->Debugf("s");
         service->Infof("i");
-        std::time_t after = std::time(nullptr);
+        std::time_t after = loggertest::nowSeconds();
 
         std::vector<std::string> want;
         if (c.main) want.push_back("DEBUG: m\n");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <re2/re2.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -11,6 +12,10 @@
 namespace loggertest {
 
 enum class Clock { Time, DateTime, DateTimeMicros };
+
+// The second now, read from the clock the logger reads. time() reads a coarse clock that can
+// still show the last second after the logger has stamped the next one.
+inline std::time_t nowSeconds() { return std::chrono::system_clock::to_time_t(std::chrono::system_clock::now()); }
 
 // The text after the clock of `line`, which must show the local time at some second between
 // `before` and `after`; records a test failure otherwise.

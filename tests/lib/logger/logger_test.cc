@@ -28,9 +28,9 @@ protected:
     // The text after the clock of the one line that `call` writes.
     std::string written(const std::function<void()>& call, Clock clock = Clock::Time) {
         size_t had = out->lines().size();
-        std::time_t before = std::time(nullptr);
+        std::time_t before = loggertest::nowSeconds();
         call();
-        std::time_t after = std::time(nullptr);
+        std::time_t after = loggertest::nowSeconds();
         auto lines = out->lines();
         if (lines.size() != had + 1) {
             ADD_FAILURE() << "expected one line, got " << lines.size() - had;
@@ -102,9 +102,9 @@ TEST_F(LoggerTest, PrefixAndFlagsShapeTheLine) {
     log->SetPrefix("tv: ");
     log->Infof("a");
     log->SetFlags(logger::LstdFlags);
-    std::time_t before = std::time(nullptr);
+    std::time_t before = loggertest::nowSeconds();
     log->Infof("b");
-    std::time_t after = std::time(nullptr);
+    std::time_t after = loggertest::nowSeconds();
     log->SetFlags(0);
     log->Infof("c");
 

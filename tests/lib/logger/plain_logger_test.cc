@@ -32,9 +32,9 @@ TEST(PlainLogger, LinesShowDateAndTimeWithoutLevel) {
         SCOPED_TRACE(c.name);
         auto out = std::make_shared<loggertest::CaptureWriter>();
         logger::PlainLogger plain(out);
-        std::time_t before = std::time(nullptr);
+        std::time_t before = loggertest::nowSeconds();
         c.call(plain);
-        std::time_t after = std::time(nullptr);
+        std::time_t after = loggertest::nowSeconds();
         auto lines = out->lines();
         ASSERT_EQ(lines.size(), 1u);
         EXPECT_EQ(loggertest::afterClock(lines[0], loggertest::Clock::DateTime, before, after), c.want);
