@@ -1,6 +1,7 @@
 // A connected byte stream: a socket, or one handed over by the server with bytes it had read ahead.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -10,8 +11,21 @@
 
 namespace platform::http {
 
+// What Conn::sendFile fails with when the bytes have to go through write() instead.
+inline const Error& errNoSendFile() {
+    static const Error err("sendfile: not supported");
+    return err;
+}
+
 class Conn : public io::Reader, public io::Writer {
 public:
+    // Sends up to `n` bytes of the file `fd` from `offset` to the peer without copying them
+    // through this process: the count sent, 0 at the end of the file. Fails with
+    // errNoSendFile(), having sent nothing, when the connection or the file cannot do that.
+    virtual Result<size_t> sendFile([[maybe_unused]] int fd, [[maybe_unused]] int64_t offset,
+                                    [[maybe_unused]] size_t n) {
+        return fail(errNoSendFile());
+    }
     // A read or write still blocked at the deadline fails with "i/o timeout"; nullopt clears it.
     virtual void setReadDeadline(std::optional<SteadyClock::time_point> when) = 0;
     virtual void setWriteDeadline(std::optional<SteadyClock::time_point> when) = 0;

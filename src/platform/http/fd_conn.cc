@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -55,6 +56,39 @@ Error FdConn::write(std::string_view data) {
         data.remove_prefix(static_cast<size_t>(sent));
     }
     return {};
+}
+
+bool FdConn::isTcp() {
+    if (!tcp_) {
+        int proto = 0;
+        socklen_t len = sizeof proto;
+        tcp_ = ::getsockopt(fd_, SOL_SOCKET, SO_PROTOCOL, &proto, &len) == 0 && proto == IPPROTO_TCP;
+    }
+    return *tcp_;
+}
+
+Result<size_t> FdConn::sendFile(int fd, int64_t offset, size_t n) {
+    // Over a unix socket the peer reads spliced file pages more slowly than
+    // written bytes, which costs more than the saved copy: only TCP gains.
+    if (!isTcp()) return fail(errNoSendFile());
+    if (auto err = waitReady(POLLOUT, writeDeadline_)) return fail(wrapPrefix("sendfile: ", err));
+    // Corked, the file goes out in full segments: with TCP_NODELAY on, the short
+    // tail of each piece the kernel moves would be pushed out alone. Uncorking
+    // sends the last one.
+    int on = 1;
+    int off = 0;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &on, sizeof on);
+    off_t at = static_cast<off_t>(offset);
+    ssize_t sent;
+    do {
+        sent = ::sendfile(fd_, fd, &at, n);
+    } while (sent < 0 && errno == EINTR);
+    int err = errno;
+    ::setsockopt(fd_, IPPROTO_TCP, TCP_CORK, &off, sizeof off);
+    if (sent >= 0) return static_cast<size_t>(sent);
+    // The descriptor cannot be sent from (not a seekable file); nothing went out.
+    if (err == EINVAL || err == ENOSYS || err == ESPIPE) return fail(errNoSendFile());
+    return fail(sysError("sendfile", err));
 }
 
 Error FdConn::closeWrite() {

@@ -19,6 +19,9 @@ public:
 
     Result<size_t> read(char* buf, size_t n) override;
     Error write(std::string_view data) override;
+    // sendfile(2), on TCP only. Unlike write() it raises SIGPIPE on a closed
+    // connection, which the server ignores.
+    Result<size_t> sendFile(int fd, int64_t offset, size_t n) override;
     void setReadDeadline(std::optional<SteadyClock::time_point> when) override { readDeadline_ = when; }
     void setWriteDeadline(std::optional<SteadyClock::time_point> when) override { writeDeadline_ = when; }
     Error closeWrite() override;
@@ -30,11 +33,14 @@ public:
 private:
     // Waits until `events` are ready or the deadline passes.
     Error waitReady(short events, const std::optional<SteadyClock::time_point>& deadline);
+    // Whether the socket is a TCP one; asked once.
+    bool isTcp();
 
     int fd_;
     std::string remote_;
     std::optional<SteadyClock::time_point> readDeadline_;
     std::optional<SteadyClock::time_point> writeDeadline_;
+    std::optional<bool> tcp_;
 };
 
 // A stream connection to the unix socket at `path`.

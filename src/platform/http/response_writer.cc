@@ -2,9 +2,27 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "platform/http/serve_content.h"
 #include "platform/http/status.h"
 
 namespace platform::http {
+
+Error ResponseWriter::copyFrom(const Content& content, int64_t offset, int64_t length) {
+    // Writes this large bypass the reply buffer's extra copy.
+    std::vector<char> buf(256 * 1024);
+    while (length > 0) {
+        auto got = content.readAt(buf.data(), static_cast<size_t>(std::min<int64_t>(length, buf.size())), offset);
+        if (!got) return got.error();
+        if (*got == 0) return Error("unexpected EOF");
+        if (auto err = write(std::string_view(buf.data(), *got))) return err;
+        offset += static_cast<int64_t>(*got);
+        length -= static_cast<int64_t>(*got);
+    }
+    return {};
+}
 
 void error(ResponseWriter& w, std::string_view message, int code) {
     Header& h = w.header();

@@ -1,6 +1,7 @@
 // The reply side of a request, and the handler type of the server.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string_view>
 
@@ -9,6 +10,8 @@
 #include "platform/http/request.h"
 
 namespace platform::http {
+
+class Content;
 
 class ResponseWriter : public io::Writer {
 public:
@@ -19,6 +22,10 @@ public:
     // Body bytes. A body written at once while the handler runs gets a Content-Length;
     // one that outgrows the buffer or is flushed goes out chunked.
     Error write(std::string_view data) override = 0;
+    // Body bytes: `length` bytes of `content` from `offset`, as write() would send them;
+    // "unexpected EOF" when the content ends before. A writer on a socket may send a
+    // file's bytes to it directly.
+    virtual Error copyFrom(const Content& content, int64_t offset, int64_t length);
     // Sends what is buffered now.
     virtual Error flush() = 0;
     // Takes the connection from the server: its reads first yield the bytes the server had read

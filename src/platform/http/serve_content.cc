@@ -223,20 +223,6 @@ std::string randomBoundary() {
     return out;
 }
 
-Error copyRange(ResponseWriter& w, const Content& content, int64_t start, int64_t length) {
-    // Writes this large bypass the reply buffer's extra copy.
-    std::vector<char> buf(256 * 1024);
-    while (length > 0) {
-        auto got = content.readAt(buf.data(), static_cast<size_t>(std::min<int64_t>(length, buf.size())), start);
-        if (!got) return got.error();
-        if (*got == 0) return Error("unexpected EOF");
-        if (auto err = w.write(std::string_view(buf.data(), *got))) return err;
-        start += static_cast<int64_t>(*got);
-        length -= static_cast<int64_t>(*got);
-    }
-    return {};
-}
-
 }  // namespace
 
 void serveContent(ResponseWriter& w, const Request& r, std::string_view name, std::optional<SystemTime> modTime,
@@ -298,11 +284,11 @@ void serveContent(ResponseWriter& w, const Request& r, std::string_view name, st
     w.writeHeader(code);
     if (r.method() == "HEAD") return;
     if (parts.empty()) {
-        copyRange(w, content, ranges->empty() ? 0 : ranges->front().start, sendSize);
+        w.copyFrom(content, ranges->empty() ? 0 : ranges->front().start, sendSize);
         return;
     }
     for (const auto& [head, ra] : parts) {
-        if (w.write(head) || copyRange(w, content, ra.start, ra.length)) return;
+        if (w.write(head) || w.copyFrom(content, ra.start, ra.length)) return;
     }
     w.write(closing);
 }

@@ -20,6 +20,8 @@ public:
     virtual ~Content() = default;
     virtual int64_t size() const = 0;
     virtual Result<size_t> readAt(char* buf, size_t n, int64_t offset) const = 0;
+    // The open file the bytes are read from, for sending them without a copy; -1 for none.
+    virtual int fd() const { return -1; }
 };
 
 class StringContent : public Content {
@@ -40,6 +42,7 @@ public:
     ~FileContent() override;
     int64_t size() const override { return size_; }
     Result<size_t> readAt(char* buf, size_t n, int64_t offset) const override;
+    int fd() const override { return fd_; }
     SystemTime modTime() const { return modTime_; }
 
 private:

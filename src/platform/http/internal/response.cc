@@ -7,6 +7,7 @@
 
 #include "platform/http/content_type.h"
 #include "platform/http/http_time.h"
+#include "platform/http/serve_content.h"
 #include "platform/http/status.h"
 
 namespace platform::http::internal {
@@ -15,6 +16,8 @@ namespace {
 
 // Body bytes held back so a short reply gets a Content-Length.
 constexpr size_t kBufferLimit = 64 * 1024;
+// Most bytes one sendfile call is asked for.
+constexpr int64_t kSendFileChunk = 1 << 30;
 // Body bytes of a request the handler did not read that are drained to keep the connection.
 constexpr size_t kMaxPostHandlerRead = 256 * 1024;
 
@@ -78,6 +81,34 @@ Error Response::write(std::string_view data) {
     if (headSent_ && buffer_.empty() && data.size() >= kBufferLimit) return sendBody(data);
     buffer_.append(data);
     if (buffer_.size() >= kBufferLimit) return flush();
+    return {};
+}
+
+// Only a body of declared length is sent this way: it needs no chunk framing and
+// no look at its bytes to type it. Short ones stay buffered, so a small reply
+// still goes out in one write.
+bool Response::sendsDirect(const Content& content, int64_t length) const {
+    return content.fd() >= 0 && length >= static_cast<int64_t>(kBufferLimit) && !takenOver_ && !head_ &&
+           bodyAllowed() && !writeError_ && declaredLength_ >= 0 && written_ + length <= declaredLength_ &&
+           (headSent_ || sent_.has("Content-Type"));
+}
+
+Error Response::copyFrom(const Content& content, int64_t offset, int64_t length) {
+    if (status_ == 0) writeHeader(200);
+    if (!sendsDirect(content, length)) return ResponseWriter::copyFrom(content, offset, length);
+    if (auto err = flush()) return err;
+    while (length > 0) {
+        auto sent = conn_.sendFile(content.fd(), offset, static_cast<size_t>(std::min(length, kSendFileChunk)));
+        if (!sent) {
+            if (sent.error().is(errNoSendFile())) return ResponseWriter::copyFrom(content, offset, length);
+            writeError_ = sent.error();
+            return writeError_;
+        }
+        if (*sent == 0) return Error("unexpected EOF");  // the file shrank
+        written_ += static_cast<int64_t>(*sent);
+        offset += static_cast<int64_t>(*sent);
+        length -= static_cast<int64_t>(*sent);
+    }
     return {};
 }
 

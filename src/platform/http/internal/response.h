@@ -19,6 +19,8 @@ public:
     Header& header() override { return header_; }
     void writeHeader(int status) override;
     Error write(std::string_view data) override;
+    // A file's bytes go from the file to the socket, once the head is out.
+    Error copyFrom(const Content& content, int64_t offset, int64_t length) override;
     Error flush() override;
     Result<ConnPtr> takeOver() override;
 
@@ -38,6 +40,7 @@ private:
     Error send(std::string_view data);
     Error sendBody(std::string_view data);
     bool bodyAllowed() const;
+    bool sendsDirect(const Content& content, int64_t length) const;
 
     Conn& conn_;
     bool head_;
