@@ -52,10 +52,12 @@ Error copyTree(const std::string& src, const std::string& dst, const FileId& ski
     auto names = readDirNames(fd.get());
     fd.reset();
     if (!names) return names.error();
-    std::sort(names->begin(), names->end());
-    for (const std::string& name : *names) {
-        std::string from = src + (src.ends_with('/') ? "" : "/") + name;
-        std::string to = dst + (dst.ends_with('/') ? "" : "/") + name;
+    std::vector<std::string_view> sorted;
+    for (size_t i = 0; i < names->size(); ++i) sorted.push_back((*names)[i]);
+    std::sort(sorted.begin(), sorted.end());
+    for (std::string_view name : sorted) {
+        std::string from = src + (src.ends_with('/') ? "" : "/") + std::string(name);
+        std::string to = dst + (dst.ends_with('/') ? "" : "/") + std::string(name);
         struct stat st;
         if (::lstat(from.c_str(), &st) != 0) return pathError("lstat", from, errno);
         if (!S_ISDIR(st.st_mode)) {

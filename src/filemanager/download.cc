@@ -23,6 +23,7 @@ public:
     platform::Result<size_t> readAt(char* buf, size_t n, int64_t offset) const override {
         return platform::readAt(fd_.get(), buf, n, static_cast<off_t>(offset));
     }
+    int fd() const override { return fd_.get(); }
 
 private:
     UniqueFd fd_;

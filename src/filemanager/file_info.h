@@ -1,4 +1,4 @@
-// One entry of a directory listing, and the listing's order.
+// One entry of a directory listing, and the text its names are ordered by.
 #pragma once
 
 #include <sys/stat.h>
@@ -6,9 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
 
-#include "filemanager/user_db.h"
 #include "platform/json/record.h"
 
 namespace filemanager {
@@ -29,22 +27,11 @@ struct FileInfo {
 // (a link's target counts), then "l" for a link over that.
 std::string modeText(mode_t mode, bool isDir, bool isSymlink);
 
-// The entries `names` of `dirFd`, each from its own metadata; an entry that
-// cannot be read (gone meanwhile) is left out. Large directories are read in
-// parallel slices, since one metadata call per entry dominates a listing.
-std::vector<FileInfo> readEntries(int dirFd, std::vector<std::string> names, const UserDb& users);
-
-// Directories (links to them included) first, then by name lower-cased; not stable.
-void sortFiles(std::vector<FileInfo>& files);
-
-// The listing as JSON: null when there are no entries. Entries are written one
-// at a time into a text sized up front: growing one large text by doubling
-// costs more than writing it.
-std::string fileListJson(const std::vector<FileInfo>& files);
-
 // Lower-cased for comparing names: full Unicode case mapping of valid UTF-8,
 // each invalid byte as U+FFFD.
 std::string lowerName(std::string_view name);
+// The same, appended to `out`.
+void appendLower(std::string& out, std::string_view name);
 
 }  // namespace filemanager
 

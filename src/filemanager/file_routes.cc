@@ -4,6 +4,7 @@
 
 #include <variant>
 
+#include "filemanager/dir_listing.h"
 #include "filemanager/file_info.h"
 #include "filemanager/file_system.h"
 #include "filemanager/reply_bodies.h"
@@ -20,13 +21,15 @@ Reply handleList(const Options& opts, const Form& form) {
     if (!names) return Reply::error(500, "Failed to read dir");
 
     std::string search = lowerName(form.queryValue("search"));
-    std::erase_if(*names, [&](const std::string& name) {
-        return (!opts.all && name.starts_with('.')) ||
-               (!search.empty() && lowerName(name).find(search) == std::string::npos);
+    std::string lowered;  // one text for every name's lower-cased form
+    names->eraseIf([&](std::string_view name) {
+        if (!opts.all && name.starts_with('.')) return true;
+        if (search.empty()) return false;
+        lowered.clear();
+        appendLower(lowered, name);
+        return lowered.find(search) == std::string::npos;
     });
-    std::vector<FileInfo> files = readEntries(dirFd.get(), std::move(*names), UserDb::load());
-    sortFiles(files);
-    return Reply::json(fileListJson(files));
+    return Reply::json(listingJson(dirFd.get(), *names, UserDb::load()));
 }
 
 Reply handleUpload(const Options& opts, const Form& form) {

@@ -20,7 +20,7 @@ namespace {
 constexpr size_t kCopyChunk = 64 * 1024;
 
 // The names in a directory into `out`; an errno on failure.
-int readNames(int dirFd, std::vector<std::string>& out) {
+int readNames(int dirFd, DirNames& out) {
     UniqueFd own(::fcntl(dirFd, F_DUPFD_CLOEXEC, 0));
     if (!own) return errno;
     DIR* dir = ::fdopendir(own.get());
@@ -36,31 +36,31 @@ int readNames(int dirFd, std::vector<std::string>& out) {
             break;
         }
         std::string_view name = entry->d_name;
-        if (name != "." && name != "..") out.emplace_back(name);
+        if (name != "." && name != "..") out.add(name);
     }
     ::closedir(dir);
     return err;
 }
 
 // Removes `name` in `dirFd` and all below it; the first failure, after trying the rest.
-int removeAt(int dirFd, const std::string& name) {
+int removeAt(int dirFd, const char* name) {
     struct stat st;
-    if (::fstatat(dirFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
+    if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT ? 0 : errno;
     if (!S_ISDIR(st.st_mode)) {
-        return ::unlinkat(dirFd, name.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
+        return ::unlinkat(dirFd, name, 0) == 0 || errno == ENOENT ? 0 : errno;
     }
     int first = 0;
     {
-        UniqueFd fd(::openat(dirFd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        UniqueFd fd(::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
         if (!fd) return errno == ENOENT ? 0 : errno;
-        std::vector<std::string> names;
+        DirNames names;
         first = readNames(fd.get(), names);
-        for (const std::string& child : names) {
-            int err = removeAt(fd.get(), child);
+        for (size_t i = 0; i < names.size(); ++i) {
+            int err = removeAt(fd.get(), names.cString(i));
             if (err && !first) first = err;
         }
     }
-    if (::unlinkat(dirFd, name.c_str(), AT_REMOVEDIR) == 0 || errno == ENOENT) return 0;
+    if (::unlinkat(dirFd, name, AT_REMOVEDIR) == 0 || errno == ENOENT) return 0;
     return first ? first : errno;
 }
 
@@ -89,7 +89,7 @@ Error removeAll(const std::string& path) {
     if (name == "/" || name == "." || name == "..") return pathError("unlinkat", path, EINVAL);
     UniqueFd parent(::open(parentDir(clean).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent) return errno == ENOENT ? Error() : pathError("open", parentDir(clean), errno);
-    int err = removeAt(parent.get(), name);
+    int err = removeAt(parent.get(), name.c_str());
     return err ? pathError("unlinkat", path, err) : Error();
 }
 
@@ -106,8 +106,14 @@ Error renameEntry(const std::string& from, const std::string& to) {
     return ::rename(from.c_str(), to.c_str()) == 0 ? Error() : pathError("rename", from, errno);
 }
 
-Result<std::vector<std::string>> readDirNames(int dirFd) {
-    std::vector<std::string> names;
+void DirNames::add(std::string_view name) {
+    slots_.push_back(Slot{text_.size(), name.size()});
+    text_.append(name);
+    text_ += '\0';
+}
+
+Result<DirNames> readDirNames(int dirFd) {
+    DirNames names;
     if (int err = readNames(dirFd, names)) return fail(errnoText(err));
     return names;
 }

@@ -29,8 +29,32 @@ platform::Error removeEntry(const std::string& path);
 // Renames, replacing a file at `to` but never a directory.
 platform::Error renameEntry(const std::string& from, const std::string& to);
 
+// The names in a directory, kept in one text: a large directory costs a few
+// allocations instead of one per name.
+class DirNames {
+public:
+    size_t size() const { return slots_.size(); }
+    std::string_view operator[](size_t i) const { return {text_.data() + slots_[i].offset, slots_[i].size}; }
+    // The name as a path argument: each name is followed by a NUL in the text.
+    const char* cString(size_t i) const { return text_.data() + slots_[i].offset; }
+    void add(std::string_view name);
+    // Drops the names `drop` is true for; the rest keep their order.
+    template <class Pred>
+    void eraseIf(Pred drop) {
+        std::erase_if(slots_, [&](const Slot& s) { return drop(std::string_view(text_.data() + s.offset, s.size)); });
+    }
+
+private:
+    struct Slot {
+        size_t offset;
+        size_t size;
+    };
+    std::string text_;
+    std::vector<Slot> slots_;
+};
+
 // The names in a directory, "." and ".." left out, in no particular order.
-platform::Result<std::vector<std::string>> readDirNames(int dirFd);
+platform::Result<DirNames> readDirNames(int dirFd);
 
 // Opens a regular file (following links) for reading; anything else is refused unopened.
 platform::Result<UniqueFd> openRegular(const std::string& path, struct stat* st = nullptr);

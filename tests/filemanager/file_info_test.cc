@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "filemanager/user_db.h"
 #include "platform/json/writer.h"
 
 namespace filemanager {
@@ -23,22 +24,6 @@ TEST(ModeText, TypeLetterAndPermissionBits) {
         {S_IFREG, false, false, "----------"},
     };
     for (const Case& c : cases) EXPECT_EQ(modeText(c.mode, c.isDir, c.isSymlink), c.want) << c.want;
-}
-
-TEST(SortFiles, DirectoriesFirstThenCaseFoldedNames) {
-    std::vector<FileInfo> files = {
-        {.Name = "c"},
-        {.Name = "b", .IsDir = true},
-        {.Name = "B"},
-        {.Name = "A", .IsDir = true},
-        {.Name = "Ärger"},
-        {.Name = "zebra"},
-        {.Name = "link", .IsDir = true, .IsSymlink = true},
-    };
-    sortFiles(files);
-    std::vector<std::string> names;
-    for (const FileInfo& f : files) names.push_back(f.Name);
-    EXPECT_EQ(names, (std::vector<std::string>{"A", "b", "link", "B", "c", "zebra", "Ärger"}));
 }
 
 TEST(LowerName, FoldsUnicodeAndReplacesBadBytes) {
@@ -75,10 +60,8 @@ TEST(FileInfoJson, FieldOrderAndOmittedTexts) {
     EXPECT_EQ(platform::json::marshal(full).value(),
               R"({"name":"l\u003c","size":4,"modtime":1700000000,"isdir":true,"issymlink":true,)"
               R"("linktarget":"../d","mode":"lrwxrwxrwx","owner":"root","group":"staff"})");
-    EXPECT_EQ(fileListJson({FileInfo{"f\xff"}, FileInfo{"g"}}),
-              R"([{"name":"f\ufffd","size":0,"modtime":0,"isdir":false,"issymlink":false},)"
-              R"({"name":"g","size":0,"modtime":0,"isdir":false,"issymlink":false}])");
-    EXPECT_EQ(fileListJson({}), "null");
+    EXPECT_EQ(platform::json::marshal(FileInfo{"f\xff"}).value(),
+              R"({"name":"f\ufffd","size":0,"modtime":0,"isdir":false,"issymlink":false})");
 }
 
 }  // namespace
