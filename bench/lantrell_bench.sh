@@ -12,7 +12,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
-runs=3
+runs=5
 
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" --target lantrell filemanager_bench >/dev/null
@@ -81,18 +81,27 @@ pids+=($!)
 wait_port "$lport"
 wait_port "$nport"
 
-# The median of $runs transfers, in MB/s; curl's own speed figure is bytes per second.
-median_speed() {
+# One transfer's speed in MB/s; curl's own figure is bytes per second.
+speed() {
   local field=$1
   shift
-  for _ in $(seq $runs); do curl -sS -o /dev/null -w "%{$field}\n" "$@"; done |
-    sort -g | awk '{ v[NR] = $1 } END { printf "%.0f", v[int((NR + 1) / 2)] / 1e6 }'
+  curl -sS -o /dev/null -w "%{$field}\n" "$@" | awk '{ printf "%.0f\n", $1 / 1e6 }'
 }
+median() { sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
 
-lantrell_dl=$(median_speed speed_download -u bench:bench "http://127.0.0.1:$lport/api/download?name=big.bin")
-nginx_dl=$(median_speed speed_download "http://127.0.0.1:$nport/big.bin")
-upload=$(median_speed speed_upload -u bench:bench -F "file=@$work/files/big.bin" \
-  "http://127.0.0.1:$lport/api/upload?dir=uploaded")
+# The two servers take turns, so a slow moment of this machine falls on both alike.
+: >"$work/lantrell.dl" && : >"$work/nginx.dl" && : >"$work/upload"
+for _ in $(seq $runs); do
+  speed speed_download -u bench:bench "http://127.0.0.1:$lport/api/download?name=big.bin" >>"$work/lantrell.dl"
+  speed speed_download "http://127.0.0.1:$nport/big.bin" >>"$work/nginx.dl"
+done
+for _ in $(seq $runs); do
+  speed speed_upload -u bench:bench -F "file=@$work/files/big.bin" "http://127.0.0.1:$lport/api/upload?dir=uploaded" \
+    >>"$work/upload"
+done
+lantrell_dl=$(median <"$work/lantrell.dl")
+nginx_dl=$(median <"$work/nginx.dl")
+upload=$(median <"$work/upload")
 
 echo "download 1 GiB, lantrell: $lantrell_dl MB/s"
 echo "download 1 GiB, nginx:    $nginx_dl MB/s"
