@@ -5,37 +5,11 @@
 #include "filemanager/file_system.h"
 #include "filemanager/reply_writer.h"
 #include "filemanager/request_path.h"
-#include "platform/fd.h"
 #include "platform/go_quote.h"
 #include "platform/http/content_type.h"
 #include "platform/http/serve_content.h"
 
 namespace filemanager {
-namespace {
-
-using platform::http::SystemTime;
-
-// The open file the reply is read from; it stays open until the reply is done.
-class FdContent : public platform::http::Content {
-public:
-    FdContent(UniqueFd fd, int64_t size) : fd_(std::move(fd)), size_(size) {}
-    int64_t size() const override { return size_; }
-    platform::Result<size_t> readAt(char* buf, size_t n, int64_t offset) const override {
-        return platform::readAt(fd_.get(), buf, n, static_cast<off_t>(offset));
-    }
-    int fd() const override { return fd_.get(); }
-
-private:
-    UniqueFd fd_;
-    int64_t size_;
-};
-
-SystemTime modTimeOf(const struct stat& st) {
-    return SystemTime(std::chrono::duration_cast<SystemTime::duration>(std::chrono::seconds(st.st_mtim.tv_sec) +
-                                                                       std::chrono::nanoseconds(st.st_mtim.tv_nsec)));
-}
-
-}  // namespace
 
 void handleDownload(const Options& opts, platform::http::ResponseWriter& w, const platform::http::Request& r) {
     std::string name = r.query().get("name");
@@ -62,8 +36,8 @@ void handleDownload(const Options& opts, platform::http::ResponseWriter& w, cons
         w.writeHeader(301);
         return;
     }
-    FdContent content(std::move(fd), st.st_size);
-    platform::http::serveContent(w, r, baseName(path), modTimeOf(st), content);
+    platform::http::FileContent content(std::move(fd), st);
+    platform::http::serveContent(w, r, baseName(path), content.modTime(), content);
 }
 
 }  // namespace filemanager

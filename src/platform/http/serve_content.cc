@@ -1,12 +1,6 @@
 #include "platform/http/serve_content.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
-#include <cstring>
 #include <random>
 #include <vector>
 
@@ -20,28 +14,14 @@ Result<size_t> StringContent::readAt(char* buf, size_t n, int64_t offset) const 
     return data_.copy(buf, n, static_cast<size_t>(offset));
 }
 
-Result<std::unique_ptr<FileContent>> FileContent::open(const std::string& path) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return fail(fmt::format("open {}: {}", path, std::strerror(errno)));
-    struct stat st {};
-    if (::fstat(fd, &st) != 0) {
-        int err = errno;
-        ::close(fd);
-        return fail(fmt::format("stat {}: {}", path, std::strerror(err)));
-    }
-    auto mtime = SystemTime(std::chrono::seconds(st.st_mtim.tv_sec)) +
-                 std::chrono::duration_cast<SystemTime::duration>(std::chrono::nanoseconds(st.st_mtim.tv_nsec));
-    return std::unique_ptr<FileContent>(new FileContent(fd, st.st_size, mtime));
-}
-
-FileContent::~FileContent() { ::close(fd_); }
+FileContent::FileContent(UniqueFd fd, const struct stat& st)
+    : fd_(std::move(fd)),
+      size_(st.st_size),
+      modTime_(SystemTime(std::chrono::seconds(st.st_mtim.tv_sec)) +
+               std::chrono::duration_cast<SystemTime::duration>(std::chrono::nanoseconds(st.st_mtim.tv_nsec))) {}
 
 Result<size_t> FileContent::readAt(char* buf, size_t n, int64_t offset) const {
-    for (;;) {
-        ssize_t got = ::pread(fd_, buf, n, offset);
-        if (got >= 0) return static_cast<size_t>(got);
-        if (errno != EINTR) return fail(fmt::format("read: {}", std::strerror(errno)));
-    }
+    return platform::readAt(fd_.get(), buf, n, static_cast<off_t>(offset));
 }
 
 namespace {

@@ -3,12 +3,14 @@
 // ranges, 416 for ranges past the end, HEAD without a body, Content-Type by extension or sniffing.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 
+#include "platform/fd.h"
 #include "platform/http/http_time.h"
 #include "platform/http/response_writer.h"
 
@@ -35,19 +37,18 @@ private:
     std::string_view data_;
 };
 
+// An open file; it stays open until the reply is done.
 class FileContent : public Content {
 public:
-    // Opens a regular file for reading (close-on-exec).
-    static Result<std::unique_ptr<FileContent>> open(const std::string& path);
-    ~FileContent() override;
+    // `st` is the file's metadata, read from the open descriptor.
+    FileContent(UniqueFd fd, const struct stat& st);
     int64_t size() const override { return size_; }
     Result<size_t> readAt(char* buf, size_t n, int64_t offset) const override;
-    int fd() const override { return fd_; }
+    int fd() const override { return fd_.get(); }
     SystemTime modTime() const { return modTime_; }
 
 private:
-    FileContent(int fd, int64_t size, SystemTime modTime) : fd_(fd), size_(size), modTime_(modTime) {}
-    int fd_;
+    UniqueFd fd_;
     int64_t size_;
     SystemTime modTime_;
 };
