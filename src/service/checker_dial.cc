@@ -7,18 +7,14 @@
 namespace service {
 namespace {
 
-int onProgress(void* ctx, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<const platform::Context*>(ctx)->done() ? 1 : 0;
-}
-
 // libcurl connects (and shakes hands for https) and stops there: nothing is sent.
 platform::Error connectOnly(const platform::Context& ctx, std::string_view scheme, const utils::Endpoint& to,
                             std::chrono::milliseconds timeout, const std::string& caFile) {
     std::string where = fmt::format("{}:{}", to.host, to.port);
     if (ctx.done()) return platform::wrapPrefix("dial " + where + ": ", ctx.err());
-    auto easy = platform::net::curl::newEasy();
+    auto easy = platform::net::curl::Easy::open();
     if (!easy) return platform::wrapPrefix("dial " + where + ": ", easy.error());
-    const platform::net::curl::Api& api = **platform::net::curl::api();
+    const platform::net::curl::Api& api = easy->api();
     CURL* c = easy->get();
     bool literal6 = to.host.find(':') != std::string::npos;
     std::string url =
@@ -34,9 +30,7 @@ platform::Error connectOnly(const platform::Context& ctx, std::string_view schem
     api.easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
     if (!caFile.empty()) api.easy_setopt(c, CURLOPT_CAINFO, caFile.c_str());
     if (timeout.count() > 0) api.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeout.count()));
-    api.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    api.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    api.easy_setopt(c, CURLOPT_XFERINFODATA, &ctx);
+    easy->stopWhenDone(ctx);
     CURLcode rc = api.easy_perform(c);
     if (rc == CURLE_OK) return {};
     if (rc == CURLE_ABORTED_BY_CALLBACK) return platform::wrapPrefix("dial " + where + ": ", ctx.err());

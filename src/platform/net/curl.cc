@@ -41,22 +41,24 @@ const Loaded& loaded() {
     return l;
 }
 
-}  // namespace
-
-void EasyDeleter::operator()(CURL* c) const { loaded().api.easy_cleanup(c); }
-
-Result<const Api*> api() {
-    const Loaded& l = loaded();
-    if (!l.error.empty()) return fail(l.error);
-    return &l.api;
+int onProgress(void* ctx, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const Context*>(ctx)->done() ? 1 : 0;
 }
 
-Result<Easy> newEasy() {
-    auto a = api();
-    if (!a) return fail(a.error());
-    Easy easy((*a)->easy_init());
-    if (!easy) return fail("curl initialisation failed");
-    return easy;
+}  // namespace
+
+Result<Easy> Easy::open() {
+    const Loaded& l = loaded();
+    if (!l.error.empty()) return fail(l.error);
+    CURL* handle = l.api.easy_init();
+    if (!handle) return fail("curl initialisation failed");
+    return Easy(&l.api, handle);
+}
+
+void Easy::stopWhenDone(const Context& ctx) const {
+    api_->easy_setopt(get(), CURLOPT_NOPROGRESS, 0L);
+    api_->easy_setopt(get(), CURLOPT_XFERINFOFUNCTION, onProgress);
+    api_->easy_setopt(get(), CURLOPT_XFERINFODATA, &ctx);
 }
 
 }  // namespace platform::net::curl

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+#include "platform/context.h"
 #include "platform/error.h"
 
 namespace platform::net::curl {
@@ -23,16 +24,29 @@ struct Api {
     void (*slist_free_all)(curl_slist*);
 };
 
-struct EasyDeleter {
-    void operator()(CURL* c) const;
+// One transfer handle, with the calls of the library it came from. The library is loaded
+// and initialised by the first open() and stays for the life of the process.
+class Easy {
+public:
+    // Fails with "curl initialisation failed" (and the loader's reason) when libcurl cannot
+    // be opened.
+    static Result<Easy> open();
+
+    const Api& api() const { return *api_; }
+    CURL* get() const { return handle_.get(); }
+    // The transfer ends with CURLE_ABORTED_BY_CALLBACK once `ctx` is done; `ctx` must
+    // outlive the transfer.
+    void stopWhenDone(const Context& ctx) const;
+
+private:
+    struct Cleanup {
+        const Api* api;
+        void operator()(CURL* c) const { api->easy_cleanup(c); }
+    };
+    Easy(const Api* api, CURL* handle) : api_(api), handle_(handle, Cleanup{api}) {}
+
+    const Api* api_;
+    std::unique_ptr<CURL, Cleanup> handle_;
 };
-using Easy = std::unique_ptr<CURL, EasyDeleter>;
-
-// The library, loaded and initialised once; afterwards it stays for the life of the process.
-// Fails with "curl initialisation failed" (and the loader's reason) when it cannot be opened.
-Result<const Api*> api();
-
-// A fresh easy handle of the loaded library.
-Result<Easy> newEasy();
 
 }  // namespace platform::net::curl

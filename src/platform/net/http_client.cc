@@ -38,7 +38,6 @@ Error checkHead(const Request& req) {
 }
 
 struct Transfer {
-    const Context* ctx;
     size_t maxBody;
     Response response;
 };
@@ -75,10 +74,6 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     return n;
 }
 
-int onProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    return static_cast<Transfer*>(user)->ctx->done() ? 1 : 0;
-}
-
 struct ListDeleter {
     const curl::Api* api;
     void operator()(curl_slist* l) const { api->slist_free_all(l); }
@@ -96,12 +91,12 @@ std::string Response::header(std::string_view name) const {
 Result<Response> Client::send(const Context& ctx, const Request& req) const {
     if (Error e = checkHead(req)) return fail(e);
     if (ctx.done()) return fail(wrapPrefix(describe(req) + ": ", ctx.err()));
-    auto easy = curl::newEasy();
+    auto easy = curl::Easy::open();
     if (!easy) return fail(wrapPrefix(describe(req) + ": ", easy.error()));
-    const curl::Api& api = **curl::api();
+    const curl::Api& api = easy->api();
     CURL* c = easy->get();
 
-    Transfer t{&ctx, req.maxBodyBytes, {}};
+    Transfer t{req.maxBodyBytes, {}};
     char errbuf[CURL_ERROR_SIZE] = {};
     std::unique_ptr<curl_slist, ListDeleter> headers(nullptr, ListDeleter{&api});
     auto addHeader = [&](const std::string& line) {
@@ -143,9 +138,7 @@ Result<Response> Client::send(const Context& ctx, const Request& req) const {
     api.easy_setopt(c, CURLOPT_WRITEDATA, &t);
     api.easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
     api.easy_setopt(c, CURLOPT_HEADERDATA, &t);
-    api.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    api.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, onProgress);
-    api.easy_setopt(c, CURLOPT_XFERINFODATA, &t);
+    easy->stopWhenDone(ctx);
 
     CURLcode rc = api.easy_perform(c);
     if (rc == CURLE_WRITE_ERROR && t.response.truncated) rc = CURLE_OK;
