@@ -1,6 +1,7 @@
 // The HTTP/1.1 server: one thread per connection with a small stack, no time-outs, no body limit.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <memory>
 
@@ -14,6 +15,8 @@ struct ServerOptions {
     bool keepAlive = true;
     // Stack of each connection thread.
     size_t stackSize = 256 * 1024;
+    // How long a connection may take to deliver a request head before it is closed; zero waits without end.
+    std::chrono::milliseconds headerTimeout{0};
 };
 
 class Server {
