@@ -17,27 +17,45 @@ struct ContextState : std::enable_shared_from_this<ContextState> {
     std::optional<SteadyClock::time_point> deadline;
     std::map<uint64_t, std::function<void()>> callbacks;
     uint64_t nextId = 1;
+    uint64_t running = 0;    // the callback being called now, 0 when none
+    std::thread::id runner;  // the thread that calls them
     bool cancellable = true;
     std::shared_ptr<ContextState> parent;  // keeps the chain alive for the child's lifetime
     CancelHook parentHook;
 
+    // Callbacks run one at a time, each taken out under the lock, so a hook released before
+    // its turn is never called; `running` lets a release wait out the one in progress.
     void end(const Error& why) {
-        std::map<uint64_t, std::function<void()>> run;
-        {
-            std::lock_guard lock(mu);
-            if (ended) return;
-            ended = true;
-            reason = why;
-            run.swap(callbacks);
-        }
+        std::unique_lock lock(mu);
+        if (ended) return;
+        ended = true;
+        reason = why;
         cv.notify_all();
-        for (auto& [id, cb] : run) cb();
+        runner = std::this_thread::get_id();
+        while (!callbacks.empty()) {
+            auto first = callbacks.begin();
+            running = first->first;
+            auto callback = std::move(first->second);
+            callbacks.erase(first);
+            lock.unlock();
+            callback();
+            callback = nullptr;  // what it captured goes before a waiting release returns
+            lock.lock();
+            running = 0;
+            cv.notify_all();
+        }
+        lock.unlock();
         parentHook.release();  // the parent need not remember an ended child
     }
 
+    // Unregisters a callback; when it is running on another thread, waits until it returns, so
+    // what it touches may go once this returns. A callback that releases a hook (its own, or
+    // one of the same context) runs on the thread that would wait, so that case returns at once.
     void remove(uint64_t id) {
-        std::lock_guard lock(mu);
-        callbacks.erase(id);
+        std::unique_lock lock(mu);
+        if (callbacks.erase(id)) return;
+        if (runner == std::this_thread::get_id()) return;
+        cv.wait(lock, [&] { return running != id; });
     }
 };
 

@@ -18,7 +18,10 @@ namespace detail {
 struct ContextState;
 }
 
-// Unregisters a cancel callback when it goes; move-only.
+// Unregisters a cancel callback when it goes; move-only. Once release returns, the callback
+// will not run and is not running, so what it touches may go; when it is running on another
+// thread, release waits for it (so never release while holding a lock the callback takes).
+// On the cancelling thread itself (a callback releasing a hook) release never waits.
 class CancelHook {
 public:
     CancelHook() = default;

@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <future>
+#include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -47,9 +51,59 @@ TEST(Context, ChildCancelLeavesParentRunning) {
 TEST(Context, ReleasedHookIsNotCalled) {
     auto [ctx, cancel] = platform::withCancel(Context::background());
     bool called = false;
-    { auto hook = ctx.onCancel([&] { called = true; }); }
+    {
+        auto hook = ctx.onCancel([&] { called = true; });
+    }
     cancel();
     EXPECT_FALSE(called);
+}
+
+// What a callback touches may go as soon as its hook is released: the executor closes the
+// descriptor its callback writes to, the HTTP client's callback reaches a stack object.
+TEST(Context, ReleaseWaitsForCallbackRunningOnAnotherThread) {
+    auto [ctx, cancel] = platform::withCancel(Context::background());
+    std::promise<void> started;
+    std::atomic<bool> finished{false};
+    auto hook = ctx.onCancel([&] {
+        started.set_value();
+        std::this_thread::sleep_for(50ms);
+        finished = true;
+    });
+    std::thread canceller(cancel);
+    started.get_future().wait();
+    hook.release();
+    EXPECT_TRUE(finished);
+    canceller.join();
+}
+
+// On the cancelling thread nothing may wait for the callback in progress: it would wait for itself.
+TEST(Context, ReleaseOnCancellingThreadReturnsAtOnce) {
+    auto [ctx, cancel] = platform::withCancel(Context::background());
+    std::optional<platform::CancelHook> own, other;
+    std::vector<std::string> calls;
+    own = ctx.onCancel([&] {
+        calls.push_back("own");
+        own.reset();    // its own hook
+        other.reset();  // a hook whose turn has not come: it is never called
+    });
+    other = ctx.onCancel([&] { calls.push_back("other"); });
+    cancel();
+    EXPECT_EQ(calls, std::vector<std::string>{"own"});
+}
+
+// A child's own cancel and its parent's race to end it: the child's unhooking from its
+// parent must neither deadlock nor run a callback twice.
+TEST(Context, ParentAndChildCancelledTogether) {
+    for (int i = 0; i < 200; ++i) {
+        auto [parent, cancelParent] = platform::withCancel(Context::background());
+        auto [child, cancelChild] = platform::withCancel(parent);
+        std::atomic<int> calls{0};
+        auto hook = child.onCancel([&] { ++calls; });
+        std::thread other(cancelParent);
+        cancelChild();
+        other.join();
+        ASSERT_EQ(calls.load(), 1);
+    }
 }
 
 TEST(Context, DeadlineEndsContextAndWakesWaiters) {
