@@ -29,6 +29,8 @@ public:
 
     // Waits until the check started last has ended.
     void waitForCheck() { task_.wait(); }
+    // How many checks have been started; a check counts from the status request that starts it.
+    int checksStarted() { return task_.started(); }
 
 private:
     void doCheck(const platform::Context& ctx, const std::string& key, const std::string& feedUrl);

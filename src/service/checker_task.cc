@@ -31,11 +31,17 @@ void CheckTask::start(std::function<void(const platform::Context&)> work) {
     // The previous check has recorded its result by now; at most its return is left.
     if (thread_.joinable()) thread_.join();
     thread_ = std::thread([work = std::move(work), ctx = life_] { work(ctx); });
+    ++started_;
 }
 
 void CheckTask::wait() {
     std::lock_guard lock(mu_);
     if (thread_.joinable()) thread_.join();
+}
+
+int CheckTask::started() {
+    std::lock_guard lock(mu_);
+    return started_;
 }
 
 }  // namespace service

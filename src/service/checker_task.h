@@ -49,9 +49,12 @@ public:
     void start(std::function<void(const platform::Context&)> work);
     // Waits until the check started last has ended.
     void wait();
+    // How many checks start() has begun so far.
+    int started();
 
 private:
     std::mutex mu_;
+    int started_ = 0;
     std::thread thread_;
     platform::Context life_;
     platform::CancelFunc stop_;

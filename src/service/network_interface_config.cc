@@ -4,8 +4,10 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "models/network_interface.h"
+#include "platform/exec/exec.h"
 #include "platform/go_quote.h"
 #include "platform/quote.h"
 #include "service/exists.h"
@@ -13,6 +15,7 @@
 #include "service/request_body.h"
 #include "uci/tree.h"
 #include "utils/batch.h"
+#include "utils/trim.h"
 #include "utils/uci_batch.h"
 
 namespace service {
@@ -23,6 +26,7 @@ using platform::shellQuote;
 
 // Extra ports the LAN bridge keeps when the system has them.
 constexpr const char* kLanExtraPorts[] = {"dsm-ext", "pve-ext", "vm-ext"};
+constexpr std::chrono::seconds kRevertTimeout{10};
 
 // An interface name becomes part of UCI paths and shell text.
 platform::Error checkRequest(const models::NetworkInterfaceSetConfigRequest& req) {
@@ -54,8 +58,28 @@ Sections currentSections() {
             uci::GetSections("firewall", "zone").value_or(std::vector<std::string>{})};
 }
 
-void run(const platform::Context& ctx, const std::vector<std::string>& script) {
-    if (!script.empty()) (void)utils::BatchRun(ctx, script, 0);
+// One step of the rewrite. It failed when its shell did not run to the end, or when one of
+// its commands complained on standard error, as uci does whenever it fails unless told to be
+// quiet. The steps are quiet only where they delete what may be absent ("uci -q delete"):
+// that fails in silence, and the entry is gone either way, so it is no failure.
+platform::Error runStep(const platform::Context& ctx, std::string_view what, const std::vector<std::string>& script) {
+    if (script.empty()) return {};
+    auto [out, complaint, err] = utils::BatchOutErr(ctx, script, 0);
+    complaint = std::string(utils::trimByte(complaint, '\n'));
+    if (!complaint.empty()) return platform::errorf("{}: {}", what, complaint);
+    const auto* exit = err.as<platform::exec::ExitError>();
+    if (err && !(exit && exit->signal() == 0)) return platform::wrapPrefix(fmt::format("{}: ", what), err);
+    return {};
+}
+
+// A failed rewrite leaves nothing staged behind, so that no later commit of these packages
+// applies half of it. Runs even when the request has ended, for a bounded time.
+platform::Error dropStaged(platform::Error failed) {
+    auto [ctx, cancel] = platform::withTimeout(platform::Context::background(), kRevertTimeout);
+    platform::Error err = utils::BatchRun(ctx, {"uci revert network", "uci revert firewall"}, 0);
+    cancel();
+    if (err) return platform::errorf("{} (its staged changes stay: {})", failed.message(), err.message());
+    return failed;
 }
 
 std::vector<std::string> bridgeScript(const NetworkInterfaceConfig& c, const std::string& bridge,
@@ -123,18 +147,20 @@ platform::Error NetworkInterfacePostConfig(const platform::Context& ctx, platfor
             std::any_of(req.Configs.begin(), req.Configs.end(), [&](const auto& c) { return c.Name == iface.Name; });
         if (!kept) deletions.push_back(uci("-q delete", "network." + iface.Name));
     }
-    run(ctx, deletions);
+    if (platform::Error e = runStep(ctx, "delete interfaces", deletions)) return dropStaged(e);
 
     for (const auto& c : req.Configs) {
         std::string bridge;
         if (c.Devices.size() > 1 || c.Name == "lan") {
             bridge = "br-" + c.Name;
-            run(ctx, bridgeScript(c, bridge, sections));
+            if (platform::Error e = runStep(ctx, "bridge " + bridge, bridgeScript(c, bridge, sections)))
+                return dropStaged(e);
         }
-        run(ctx, interfaceScript(c, bridge));
-        run(ctx, zoneScript(c, sections));
+        if (platform::Error e = runStep(ctx, "interface " + c.Name, interfaceScript(c, bridge))) return dropStaged(e);
+        if (platform::Error e = runStep(ctx, "zone of " + c.Name, zoneScript(c, sections))) return dropStaged(e);
     }
-    (void)utils::UciCommitAndApply(ctx, {"firewall", "network"});
+    if (platform::Error e = utils::UciCommitAndApply(ctx, {"firewall", "network"}))
+        return dropStaged(platform::wrapPrefix("apply: ", e));
     return {};
 }
 

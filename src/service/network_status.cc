@@ -42,16 +42,20 @@ platform::Result<models::NetworkStatusResponse> NetworkStatus(const platform::Co
     if (checker) {
         NetworkOnlineStatus status =
             checker->GetStatus(r.Ipv4addr, r.Gateway, r.DnsList.value_or(std::vector<std::string>{}));
-        if (markSetup && status != netDetecting && status != netFailed) markSetupFinish(ctx);
+        if (markSetup && status != netDetecting && status != netFailed) {
+            if (platform::Error e = markSetupFinish(ctx)) return platform::fail(e);
+        }
         r.NetworkInfo = statusText(status);
     }
     return models::NetworkStatusResponse{.Result = std::move(r)};
 }
 
-void markSetupFinish(const platform::Context& ctx) {
+platform::Error markSetupFinish(const platform::Context& ctx) {
     (void)uci::LoadConfig("tarnvale", true);
-    if (uci::GetLast("tarnvale", "main", "setup") == "1") return;
-    (void)utils::BatchRun(ctx, {"uci -q set tarnvale.main.setup=1", "uci commit tarnvale"}, 0);
+    if (uci::GetLast("tarnvale", "main", "setup") == "1") return {};
+    platform::Error err = utils::BatchRun(ctx, {"uci -q set tarnvale.main.setup=1", "uci commit tarnvale"}, 0);
+    if (err) return platform::wrapPrefix("mark the set-up finished: ", err);
+    return {};
 }
 
 }  // namespace service

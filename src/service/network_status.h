@@ -10,11 +10,12 @@
 namespace service {
 
 // `checker` may be null: then no reachability is reported. With `markSetup`, a
-// result that shows the router online records the set-up as finished.
+// result that shows the router online records the set-up as finished; a failed
+// record is the error.
 platform::Result<models::NetworkStatusResponse> NetworkStatus(const platform::Context& ctx,
                                                               NetworkOnlineChecker* checker, bool markSetup);
 
 // Sets tarnvale.main.setup to 1 unless it already is.
-void markSetupFinish(const platform::Context& ctx);
+platform::Error markSetupFinish(const platform::Context& ctx);
 
 }  // namespace service

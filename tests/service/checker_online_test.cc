@@ -19,28 +19,21 @@ using testsupport::FixtureTree;
 using testsupport::Reply;
 using namespace std::chrono_literals;
 
-// A check that runs until the test ends it with a result.
+// A check that runs until the test ends it with a result. The result may come before the
+// check has begun: it waits for it.
 class HeldCheck {
 public:
     NetworkOnlineStatus operator()(const platform::Context&, const std::string& feedUrl) {
         std::unique_lock lock(mu_);
-        ++started_;
         feeds_.push_back(feedUrl);
-        cv_.notify_all();
         cv_.wait(lock, [&] { return result_.has_value(); });
         return *std::exchange(result_, std::nullopt);
     }
-    // Ends the running check with `result`.
+    // Ends the running (or next) check with `result`.
     void finish(NetworkOnlineStatus result) {
         std::lock_guard lock(mu_);
         result_ = result;
         cv_.notify_all();
-    }
-    // The number of checks started, once `want` of them have (or 5 s have passed).
-    int started(int want) {
-        std::unique_lock lock(mu_);
-        cv_.wait_for(lock, 5s, [&] { return started_ >= want; });
-        return started_;
     }
     std::vector<std::string> feeds() {
         std::lock_guard lock(mu_);
@@ -50,7 +43,6 @@ public:
 private:
     std::mutex mu_;
     std::condition_variable cv_;
-    int started_ = 0;
     std::optional<NetworkOnlineStatus> result_;
     std::vector<std::string> feeds_;
 };
@@ -62,12 +54,13 @@ struct ManualClock {
     }
 };
 
+// A result stands from the moment its check ended.
 TEST(NetworkOnlineChecker, CacheWindowsAndOneCheckAtATime) {
     using enum service::NetworkOnlineStatus;
     struct Step {
         const char* what;
-        std::optional<NetworkOnlineStatus> finishFirst;  // ends the running check before the request
-        int at;                                          // seconds on the clock
+        std::optional<NetworkOnlineStatus> finish;  // the running check ends with this at `at`, before the request
+        int at;                                     // seconds on the clock
         const char* gateway;
         NetworkOnlineStatus want;
         int checks;  // checks started so far
@@ -80,12 +73,12 @@ TEST(NetworkOnlineChecker, CacheWindowsAndOneCheckAtATime) {
         {"at 90 s a check starts and success stands", {}, 92, "192.0.2.1", netSuccess, 2},
         {"success stands during that check", {}, 93, "192.0.2.1", netSuccess, 2},
         {"failure is fresh", netFailed, 94, "192.0.2.1", netFailed, 2},
-        {"failure holds for 4 s", {}, 97, "192.0.2.1", netFailed, 2},
-        {"at 5 s failure gives way to a new check", {}, 98, "192.0.2.1", netDetecting, 3},
-        {"a changed gateway checks at once, success stands", netSuccess, 99, "192.0.2.254", netSuccess, 4},
-        {"the new key is cached", netFailed, 100, "192.0.2.254", netFailed, 4},
-        {"back to the old gateway: a new check, failure gives way", {}, 100, "192.0.2.1", netDetecting, 5},
-        {"the DNS-only result is cached", dnsFailed, 101, "192.0.2.1", dnsFailed, 5},
+        {"failure holds for 4 s", {}, 98, "192.0.2.1", netFailed, 2},
+        {"at 5 s failure gives way to a new check", {}, 99, "192.0.2.1", netDetecting, 3},
+        {"a changed gateway checks at once, success stands", netSuccess, 100, "192.0.2.254", netSuccess, 4},
+        {"the new key is cached", netFailed, 101, "192.0.2.254", netFailed, 4},
+        {"back to the old gateway: a new check, failure gives way", {}, 101, "192.0.2.1", netDetecting, 5},
+        {"the DNS-only result is cached", dnsFailed, 102, "192.0.2.1", dnsFailed, 5},
     };
     FixtureTree tree;  // no feed list
     ManualClock clock;
@@ -93,17 +86,17 @@ TEST(NetworkOnlineChecker, CacheWindowsAndOneCheckAtATime) {
     service::NetworkOnlineChecker checker([&] { return clock(); }, std::ref(check));
     for (const auto& s : steps) {
         SCOPED_TRACE(s.what);
-        if (s.finishFirst) {
-            check.finish(*s.finishFirst);
+        clock.second = s.at;
+        if (s.finish) {
+            check.finish(*s.finish);
             checker.waitForCheck();
         }
-        clock.second = s.at;
         EXPECT_EQ(checker.GetStatus("192.0.2.10", s.gateway, {"192.0.2.53"}), s.want);
-        EXPECT_EQ(check.started(s.checks), s.checks);
+        EXPECT_EQ(checker.checksStarted(), s.checks);
     }
     check.finish(netSuccess);
     checker.waitForCheck();
-    EXPECT_EQ(check.started(5), 5);
+    EXPECT_EQ(checker.checksStarted(), 5);
 }
 
 TEST(NetworkOnlineChecker, FeedIsPartOfTheKey) {
@@ -113,12 +106,11 @@ TEST(NetworkOnlineChecker, FeedIsPartOfTheKey) {
     HeldCheck check;
     service::NetworkOnlineChecker checker([&] { return clock(); }, std::ref(check));
     checker.GetStatus("192.0.2.10", "192.0.2.1", {});
-    check.started(1);
     check.finish(service::netSuccess);
     checker.waitForCheck();
     tree.write("/etc/opkg/distfeeds.conf", "src/gz core_base https://b.example/base/\n");
     EXPECT_EQ(checker.GetStatus("192.0.2.10", "192.0.2.1", {}), service::netSuccess);
-    EXPECT_EQ(check.started(2), 2);
+    EXPECT_EQ(checker.checksStarted(), 2);
     check.finish(service::netSuccess);
     checker.waitForCheck();
     EXPECT_EQ(check.feeds(),

@@ -161,7 +161,8 @@ TEST(NetworkInterfacePostConfig, RewritesInterfacesBridgesAndZones) {
                       "config device\n\toption name 'br-wan'\n"
                       "config device\n\toption name 'br-lan'\n\toption type 'bridge'\n\tlist ports 'eth0'\n"
                       "config interface 'lan'\n\toption device 'br-lan'\n");
-    router.fake.on(isBash, Reply{.status = 1});
+    // Quiet deletes of what is absent fail without a word; that is no failure.
+    router.fake.onScript(applyScript(), Reply{}).on(isBash, Reply{.status = 1});
     auto& fake = router.fake;
 
     // "guest" is left out and goes; "wan6" is DHCPv6, never offered to the page, and stays.
@@ -190,6 +191,85 @@ TEST(NetworkInterfacePostConfig, RewritesInterfacesBridgesAndZones) {
         applyScript(),
     };
     EXPECT_EQ(fake.scripts(), want);
+}
+
+bool scriptHas(const platform::exec::Command& c, std::string_view text) {
+    return testsupport::scriptOf(c).find(text) != std::string::npos;
+}
+
+// A step that fails ends the rewrite with its error; what was staged is dropped, and nothing
+// is committed.
+TEST(NetworkInterfacePostConfig, AFailedStepIsTheError) {
+    const std::string kDelete = "uci -q delete 'network.guest'";
+    const std::string kBridge =
+        "uci -q delete 'network.@device[0].ports'\nuci add_list 'network.@device[0].ports'='eth0'\n";
+    const std::string kLan =
+        "uci set 'network.lan'='interface'\nuci set 'network.lan.proto'='static'\n"
+        "uci set 'network.lan.device'='br-lan'\n";
+    const std::string kWan =
+        "uci set 'network.wan'='interface'\nuci set 'network.wan.proto'='dhcp'\n"
+        "uci -q delete 'network.wan.device'\nuci set 'network.wan.device'='eth1'\n";
+    const std::string kRevert = "uci revert network\nuci revert firewall\n";
+    const Reply kComplaint{.err = "uci: Invalid argument\n", .status = 1};
+    struct Case {
+        const char* name;
+        std::string failing;  // a text of the script that gets `reply`
+        Reply reply;
+        Reply revert;
+        std::string error;  // empty: success
+        std::vector<std::string> scripts;
+    };
+    const Case cases[] = {
+        {"a uci complaint",
+         "@device[0].ports",
+         kComplaint,
+         {},
+         "bridge br-lan: uci: Invalid argument",
+         {kDelete, kBridge, kRevert}},
+        {"a complaint before the script's last command, which worked",
+         "network.wan.proto",
+         {.err = "uci: Invalid argument\n"},
+         {},
+         "interface wan: uci: Invalid argument",
+         {kDelete, kBridge, kLan, kWan, kRevert}},
+        {"the shell itself fails",
+         "network.lan.proto",
+         {.err = "bash: uci: command not found\n", .status = 127},
+         {},
+         "interface lan: bash: uci: command not found",
+         {kDelete, kBridge, kLan, kRevert}},
+        {"commit and apply fail",
+         "uci commit",
+         {.status = 1},
+         {},
+         "apply: exit status 1",
+         {kDelete, kBridge, kLan, kWan, applyScript(), kRevert}},
+        {"the revert fails too",
+         "@device[0].ports",
+         kComplaint,
+         {.status = 1},
+         "bridge br-lan: uci: Invalid argument (its staged changes stay: exit status 1)",
+         {kDelete, kBridge, kRevert}},
+        {"a quiet delete of what is absent",
+         "network.guest",
+         {.status = 1},
+         {},
+         "",
+         {kDelete, kBridge, kLan, kWan, applyScript()}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Router router;
+        router.tree.write("/etc/config/network", "config device\n\toption name 'br-lan'\n\toption type 'bridge'\n");
+        router.fake.on([&](const auto& cmd) { return scriptHas(cmd, c.failing); }, c.reply)
+            .onScript(kRevert, c.revert)
+            .on(isBash, Reply{});
+        platform::Error e = post(R"({"configs":[
+            {"name":"lan","devices":["eth0"],"proto":"static","firewallType":"lan"},
+            {"name":"wan","devices":["eth1"],"proto":"dhcp","firewallType":"wan"}]})");
+        EXPECT_EQ(e.message(), c.error);
+        EXPECT_EQ(router.fake.scripts(), c.scripts);
+    }
 }
 
 TEST(NetworkInterfacePostConfig, RefusedBeforeAnyCommand) {

@@ -117,4 +117,23 @@ TEST(NetworkStatus, SetupMarkFollowsTheCheckerStatus) {
     }
 }
 
+// A set-up mark that could not be written is the reply's error, not a status that hides it.
+TEST(NetworkStatus, AFailedSetupMarkIsTheError) {
+    FixtureTree tree;
+    tree.write("/etc/config/network", "config interface 'wan'\n\toption proto 'dhcp'\n");
+    tree.write("/etc/config/tarnvale", "config tarnvale 'main'\n");
+    FakeExecutor fake;
+    fake.onArgs(kDump, Reply{wanDump("dhcp")})
+        .onScript("uci -q set tarnvale.main.setup=1\nuci commit tarnvale\n", Reply{.status = 1});
+    const auto now = platform::SteadyClock::time_point{};
+    service::NetworkOnlineChecker checker(
+        [&] { return now; }, [](const platform::Context&, const std::string&) { return service::netSuccess; });
+    checker.GetStatus("192.0.2.10", "192.0.2.1", {"192.0.2.53", "192.0.2.54"});
+    checker.waitForCheck();
+    EXPECT_EQ(reply(service::NetworkStatus(platform::Context::background(), &checker, true)),
+              "error: mark the set-up finished: exit status 1");
+    // Without the mark the same status is a reply.
+    EXPECT_TRUE(service::NetworkStatus(platform::Context::background(), &checker, false));
+}
+
 }  // namespace

@@ -30,7 +30,8 @@ Loaded load() {
               resolve(lib, "curl_easy_setopt", a.easy_setopt) && resolve(lib, "curl_easy_perform", a.easy_perform) &&
               resolve(lib, "curl_easy_getinfo", a.easy_getinfo) && resolve(lib, "curl_easy_cleanup", a.easy_cleanup) &&
               resolve(lib, "curl_easy_strerror", a.easy_strerror) &&
-              resolve(lib, "curl_slist_append", a.slist_append) && resolve(lib, "curl_slist_free_all", a.slist_free_all);
+              resolve(lib, "curl_slist_append", a.slist_append) &&
+              resolve(lib, "curl_slist_free_all", a.slist_free_all);
     if (!ok || globalInit(CURL_GLOBAL_DEFAULT) != CURLE_OK) l.error = "curl initialisation failed";
     // Never closed: the TLS libraries it pulls in keep process-wide state.
     return l;
@@ -52,6 +53,11 @@ Result<Easy> Easy::open() {
     if (!l.error.empty()) return fail(l.error);
     CURL* handle = l.api.easy_init();
     if (!handle) return fail("curl initialisation failed");
+    // A transfer's time limits then hold while a name server stays silent: the threaded
+    // resolver's lookup is left to end by itself instead of being waited for at the
+    // transfer's end, which took as long as the resolver's own time-outs (20 s and more).
+    // The thread belongs to the library, which stays for the life of the process.
+    l.api.easy_setopt(handle, CURLOPT_QUICK_EXIT, 1L);
     return Easy(&l.api, handle);
 }
 

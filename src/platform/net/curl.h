@@ -29,7 +29,7 @@ struct Api {
 class Easy {
 public:
     // Fails with "curl initialisation failed" (and the loader's reason) when libcurl cannot
-    // be opened.
+    // be opened. The handle's time limits and stopWhenDone() also cut short a name lookup.
     static Result<Easy> open();
 
     const Api& api() const { return *api_; }
