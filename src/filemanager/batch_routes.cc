@@ -8,6 +8,7 @@
 #include "filemanager/reply_bodies.h"
 #include "filemanager/request_path.h"
 #include "filemanager/routes.h"
+#include "platform/atomic_file.h"
 
 namespace filemanager {
 
@@ -21,27 +22,38 @@ std::vector<std::string> nameList(const Form& form) {
     return names.empty() ? form.values("names") : names;
 }
 
-// Copies one regular file (a link is followed) into `dst`, which gets the
-// permission bits of the file read; a special file is refused unopened.
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FileId&) const = default;
+};
+
+FileId idOf(const struct stat& st) { return FileId{st.st_dev, st.st_ino}; }
+
+// Copies one regular file (a link is followed) into `dst`, a new file getting
+// the permission bits of the file read; a special file is refused unopened. A
+// target that is the source itself (through a link) is refused, and a failed
+// copy leaves an existing target as it was.
 Error copyFile(const std::string& src, const std::string& dst, bool makeParent) {
     struct stat st;
     auto in = openRegular(src, &st);
     if (!in) return in.error();
+    struct stat target;
+    if (::stat(dst.c_str(), &target) == 0 && idOf(target) == idOf(st)) return pathError("copy", dst, EINVAL);
     if (makeParent) {
         if (Error e = mkdirAll(parentDir(dst), 0755)) return e;
     }
-    auto out = createRegular(dst, st.st_mode & 0777);
-    if (!out) return out.error();
-    platform::FdReader reader(in->get());
-    auto copied = copyInto(reader, out->get());
-    if (!copied) return copied.error();
-    return out->close();
+    platform::AtomicWriteOptions mode;
+    mode.newMode = st.st_mode & 0777;
+    return platform::writeFileAtomic(
+        dst,
+        [&](platform::io::Writer& out) {
+            platform::FdReader reader(in->get());
+            auto copied = copyInto(reader, out);
+            return copied ? Error() : copied.error();
+        },
+        mode);
 }
-
-struct FileId {
-    dev_t dev;
-    ino_t ino;
-};
 
 // Walks `src` parents first, names in byte order, links not followed. The
 // directory `skip` (the copy's own top) is never walked into, so a target
@@ -64,7 +76,7 @@ Error copyTree(const std::string& src, const std::string& dst, const FileId& ski
             if (Error e = copyFile(from, to, false)) return e;
             continue;
         }
-        if (st.st_dev == skip.dev && st.st_ino == skip.ino) continue;
+        if (idOf(st) == skip) continue;
         if (Error e = mkdirAll(to, st.st_mode & 0777)) return e;
         if (Error e = copyTree(from, to, skip)) return e;
     }
@@ -76,7 +88,7 @@ Error copyDir(const std::string& src, const std::string& dst, const struct stat&
     if (Error e = mkdirAll(dst, srcStat.st_mode & 0777)) return e;
     struct stat top;
     if (::stat(dst.c_str(), &top) != 0) return pathError("stat", dst, errno);
-    return copyTree(src, dst, FileId{top.st_dev, top.st_ino});
+    return copyTree(src, dst, idOf(top));
 }
 
 Reply copyMoveRoute(const Options& opts, const Form& form, bool move) {
@@ -96,15 +108,26 @@ Reply copyMoveRoute(const Options& opts, const Form& form, bool move) {
 
 Error doCopyMove(const Options& opts, const std::string& srcDir, const std::string& dstDir, const std::string& name,
                  bool move) {
-    std::string src = resolveRequestPath(opts.dir, {srcDir, name});
-    std::string dst = resolveRequestPath(opts.dir, {dstDir, name});
-    if (src == dst) return Error("source and target are the same");
-    if (isBelow(dst, src)) return Error("target lies inside the source");
-    if (move && isWorkDir(opts.dir, src)) return Error("the work directory is not moved");
+    auto src = resolveEntryPath(opts.dir, {srcDir, name});
+    if (!src) return src.error();
+    auto dst = resolveEntryPath(opts.dir, {dstDir, name});
+    if (!dst) return dst.error();
+    if (*src == *dst) return Error("source and target are the same");
+    if (isBelow(*dst, *src)) return Error("target lies inside the source");
     struct stat st;
-    if (::lstat(src.c_str(), &st) != 0) return pathError("lstat", src, errno);
-    if (move) return renameEntry(src, dst);
-    return S_ISDIR(st.st_mode) ? copyDir(src, dst, st) : copyFile(src, dst, true);
+    if (::lstat(src->c_str(), &st) != 0) return pathError("lstat", *src, errno);
+    if (move) {
+        // The same entry by another path (a linked folder): rename would do
+        // nothing and call it done.
+        struct stat target;
+        if (::lstat(dst->c_str(), &target) == 0 && idOf(target) == idOf(st)) return pathError("rename", *dst, EINVAL);
+        return renameEntry(*src, *dst);
+    }
+    if (!S_ISDIR(st.st_mode)) return copyFile(*src, *dst, true);
+    // The same folder by another path: every file would be copied onto itself.
+    struct stat target;
+    if (::stat(dst->c_str(), &target) == 0 && idOf(target) == idOf(st)) return pathError("copy", *dst, EINVAL);
+    return copyDir(*src, *dst, st);
 }
 
 Reply handleDeleteBatch(const Options& opts, const Form& form) {
@@ -113,8 +136,8 @@ Reply handleDeleteBatch(const Options& opts, const Form& form) {
     std::string dir = form.value("dir");
     std::vector<std::string> failed;
     for (const std::string& name : names) {
-        std::string path = resolveRequestPath(opts.dir, {dir, name});
-        if (isWorkDir(opts.dir, path) || removeAll(path)) failed.push_back(name);
+        auto path = resolveEntryPath(opts.dir, {dir, name});
+        if (!path || removeAll(*path)) failed.push_back(name);
     }
     bool none = failed.empty();
     return jsonReply(FailedBody{std::move(failed), none});

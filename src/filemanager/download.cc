@@ -14,17 +14,22 @@ namespace filemanager {
 void handleDownload(const Options& opts, platform::http::ResponseWriter& w, const platform::http::Request& r) {
     std::string name = r.query().get("name");
     if (name.empty()) return writeReply(w, Reply::error(400, "No filename"));
-    std::string path = resolveRequestPath(opts.dir, {r.query().get("dir"), name});
+    auto path = resolveRequestPath(opts.dir, {r.query().get("dir"), name});
+    if (!path) return writeReply(w, Reply::error(404, "Not found"));
+    // Opened as a bare path first: only a regular file is then opened for
+    // reading. Opening a FIFO blocks, and opening a device can act on hardware
+    // (a watchdog, a tape), even if it took the file's place a moment ago.
     struct stat st;
-    bool isDir = ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-    // Anything but a directory must be a regular file: opening a FIFO blocks,
-    // and opening a device can act on hardware (a watchdog, a tape).
+    auto bare = openPath(*path, st);
+    if (!bare) return writeReply(w, Reply::error(404, "Not found"));
+    bool isDir = S_ISDIR(st.st_mode);
     UniqueFd fd;
     if (!isDir) {
-        auto file = openRegular(path, &st);
+        auto file = reopenRegular(bare->get(), st, *path);
         if (!file) return writeReply(w, Reply::error(404, "Not found"));
         fd = std::move(*file);
     }
+    bare->reset();
 
     w.header().set("Content-Disposition", "attachment; filename=" + platform::goQuote(name));
     std::string type = platform::http::typeByExtension(name);
@@ -37,7 +42,7 @@ void handleDownload(const Options& opts, platform::http::ResponseWriter& w, cons
         return;
     }
     platform::http::FileContent content(std::move(fd), st);
-    platform::http::serveContent(w, r, baseName(path), content.modTime(), content);
+    platform::http::serveContent(w, r, baseName(*path), content.modTime(), content);
 }
 
 }  // namespace filemanager

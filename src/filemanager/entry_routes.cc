@@ -13,8 +13,9 @@
 namespace filemanager {
 namespace {
 
-std::string entryPath(const Options& opts, const Form& form, const char* key) {
-    return resolveRequestPath(opts.dir, {form.value("dir"), form.value(key)});
+// The entry `key` names inside "dir"; never the work directory itself.
+platform::Result<std::string> entryPath(const Options& opts, const Form& form, const char* key) {
+    return resolveEntryPath(opts.dir, {form.value("dir"), form.value(key)});
 }
 
 // An unsigned octal number of at most 32 bits.
@@ -30,8 +31,9 @@ std::optional<uint32_t> parseOctal(std::string_view text) {
 
 Reply renameRoute(const Options& opts, const Form& form, std::string_view failure) {
     if (form.value("from").empty() || form.value("to").empty()) return Reply::error(400, "Invalid params");
-    std::string from = entryPath(opts, form, "from");
-    if (isWorkDir(opts.dir, from) || renameEntry(from, entryPath(opts, form, "to"))) return Reply::error(500, failure);
+    auto from = entryPath(opts, form, "from");
+    auto to = entryPath(opts, form, "to");
+    if (!from || !to || renameEntry(*from, *to)) return Reply::error(500, failure);
     return Reply::success(false);
 }
 
@@ -41,32 +43,34 @@ Reply handleCreateFile(const Options& opts, const Form& form) {
     std::string name = form.value("name");
     if (name.empty()) return Reply::error(400, "No filename");
     if (name == "." || name == ".." || name != baseName(name)) return Reply::error(400, "Invalid filename");
-    std::string path = entryPath(opts, form, "name");
+    auto path = entryPath(opts, form, "name");
+    if (!path) return Reply::error(500, "Failed to create file");
     struct stat st;
-    if (::stat(path.c_str(), &st) == 0) return Reply::error(400, "File already exists");
-    if (mkdirAll(parentDir(path), 0755)) return Reply::error(500, "Failed to create parent dir");
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (::stat(path->c_str(), &st) == 0) return Reply::error(400, "File already exists");
+    if (mkdirAll(parentDir(*path), 0755)) return Reply::error(500, "Failed to create parent dir");
+    UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
     if (!fd || fd.close()) return Reply::error(500, "Failed to create file");
     return Reply::success(true);
 }
 
 Reply handleMkdir(const Options& opts, const Form& form) {
     if (form.value("name").empty()) return Reply::error(400, "No dirname");
-    if (::mkdir(entryPath(opts, form, "name").c_str(), 0755) != 0) return Reply::error(500, "Failed to create dir");
+    auto path = entryPath(opts, form, "name");
+    if (!path || ::mkdir(path->c_str(), 0755) != 0) return Reply::error(500, "Failed to create dir");
     return Reply::success(false);
 }
 
 Reply handleDelete(const Options& opts, const Form& form) {
     if (form.value("name").empty()) return Reply::error(400, "No filename");
-    std::string path = entryPath(opts, form, "name");
-    if (isWorkDir(opts.dir, path) || removeEntry(path)) return Reply::error(500, "Failed to delete");
+    auto path = entryPath(opts, form, "name");
+    if (!path || removeEntry(*path)) return Reply::error(500, "Failed to delete");
     return Reply::success(false);
 }
 
 Reply handleRmdir(const Options& opts, const Form& form) {
     if (form.value("name").empty()) return Reply::error(400, "No dirname");
-    std::string path = entryPath(opts, form, "name");
-    if (isWorkDir(opts.dir, path) || removeAll(path)) return Reply::error(500, "Failed to remove dir");
+    auto path = entryPath(opts, form, "name");
+    if (!path || removeAll(*path)) return Reply::error(500, "Failed to remove dir");
     return Reply::success(false);
 }
 
@@ -79,10 +83,11 @@ Reply handleChmod(const Options& opts, const Form& form) {
     if (form.value("name").empty() || modeText.empty()) return Reply::error(400, "Missing parameter");
     auto mode = parseOctal(modeText);
     if (!mode) return Reply::error(400, "Invalid mode");
-    std::string path = entryPath(opts, form, "name");
+    auto path = entryPath(opts, form, "name");
+    if (!path) return Reply::error(500, "Failed to chmod: chmod " + path.error().message());
     // Only the nine permission bits: "4755" sets 0755.
-    if (::chmod(path.c_str(), *mode & 0777) != 0) {
-        return Reply::error(500, "Failed to chmod: " + pathError("chmod", path, errno).message());
+    if (::chmod(path->c_str(), *mode & 0777) != 0) {
+        return Reply::error(500, "Failed to chmod: " + pathError("chmod", *path, errno).message());
     }
     return Reply::success(false);
 }
@@ -95,9 +100,10 @@ Reply handleChown(const Options& opts, const Form& form) {
     auto uid = db.userId(owner);
     auto gid = group.empty() ? std::nullopt : db.groupId(group);
     if (!uid && !gid) return Reply::error(400, "Invalid owner/group");
-    std::string path = entryPath(opts, form, "name");
-    if (::chown(path.c_str(), uid ? *uid : static_cast<uid_t>(-1), gid ? *gid : static_cast<gid_t>(-1)) != 0) {
-        return Reply::error(500, "Failed to chown: " + pathError("chown", path, errno).message());
+    auto path = entryPath(opts, form, "name");
+    if (!path) return Reply::error(500, "Failed to chown: chown " + path.error().message());
+    if (::chown(path->c_str(), uid ? *uid : static_cast<uid_t>(-1), gid ? *gid : static_cast<gid_t>(-1)) != 0) {
+        return Reply::error(500, "Failed to chown: " + pathError("chown", *path, errno).message());
     }
     return Reply::success(false);
 }

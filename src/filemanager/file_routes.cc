@@ -10,12 +10,14 @@
 #include "filemanager/reply_bodies.h"
 #include "filemanager/request_path.h"
 #include "filemanager/routes.h"
+#include "platform/atomic_file.h"
 
 namespace filemanager {
 
 Reply handleList(const Options& opts, const Form& form) {
-    std::string path = resolveRequestPath(opts.dir, {form.queryValue("dir")});
-    UniqueFd dirFd(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    auto path = resolveRequestPath(opts.dir, {form.queryValue("dir")});
+    if (!path) return Reply::error(500, "Failed to read dir");
+    UniqueFd dirFd(::open(path->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!dirFd) return Reply::error(500, "Failed to read dir");
     auto names = readDirNames(dirFd.get());
     if (!names) return Reply::error(500, "Failed to read dir");
@@ -38,26 +40,49 @@ Reply handleUpload(const Options& opts, const Form& form) {
     const platform::form::File* file = form.file("file");
     if (!file) return Reply::error(400, "No file");
     std::string dir = form.value("dir");
-    if (mkdirAll(resolveRequestPath(opts.dir, {dir}), 0755)) return Reply::error(500, "Failed to create dir");
-    auto out = createRegular(resolveRequestPath(opts.dir, {dir, baseName(file->fileName())}), 0666);
-    if (!out) return Reply::error(500, "Failed to save file");
-    auto in = file->open();
-    auto written = copyInto(*in, out->get());
-    if (!written || out->close()) return Reply::error(500, "Failed to save file");
-    return jsonReply(SizeBody{*written, true});
+    auto dirPath = resolveRequestPath(opts.dir, {dir});
+    if (!dirPath || mkdirAll(*dirPath, 0755)) return Reply::error(500, "Failed to create dir");
+    auto target = resolveEntryPath(opts.dir, {dir, baseName(file->fileName())});
+    if (!target) return Reply::error(500, "Failed to save file");
+    // A new file whole or nothing: a failure (a full disk) keeps the old file as it was.
+    int64_t written = 0;
+    platform::AtomicWriteOptions mode;
+    mode.newMode = 0666;
+    platform::Error err = platform::writeFileAtomic(
+        *target,
+        [&](platform::io::Writer& out) {
+            auto in = file->open();
+            auto n = copyInto(*in, out);
+            if (!n) return n.error();
+            written = *n;
+            return platform::Error();
+        },
+        mode);
+    if (err) return Reply::error(500, "Failed to save file");
+    return jsonReply(SizeBody{written, true});
 }
 
 namespace {
 
-// The editor's file: named, existing (links followed) and small enough; else
-// the reply that refuses it.
-std::variant<std::string, Reply> editorFile(const Options& opts, const std::string& dir, const std::string& name) {
-    if (name.empty()) return Reply::error(400, "No filename");
-    std::string path = resolveRequestPath(opts.dir, {dir, name});
+// The editor's file, opened as a bare path (links followed).
+struct EditorFile {
+    std::string path;
+    UniqueFd fd;
     struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return Reply::error(404, "File not found");
-    if (st.st_size > kMaxEditBytes) return Reply::error(403, "File too large to edit");
-    return path;
+};
+
+// The editor's file when it is named, exists and is small enough; else the
+// reply that refuses it.
+std::variant<EditorFile, Reply> editorFile(const Options& opts, const std::string& dir, const std::string& name) {
+    if (name.empty()) return Reply::error(400, "No filename");
+    auto path = resolveRequestPath(opts.dir, {dir, name});
+    if (!path) return Reply::error(404, "File not found");
+    EditorFile file{std::move(*path), {}, {}};
+    auto fd = openPath(file.path, file.st);
+    if (!fd) return Reply::error(404, "File not found");
+    if (file.st.st_size > kMaxEditBytes) return Reply::error(403, "File too large to edit");
+    file.fd = std::move(*fd);
+    return file;
 }
 
 }  // namespace
@@ -65,7 +90,8 @@ std::variant<std::string, Reply> editorFile(const Options& opts, const std::stri
 Reply handleReadFile(const Options& opts, const Form& form) {
     auto checked = editorFile(opts, form.queryValue("dir"), form.queryValue("name"));
     if (auto* refused = std::get_if<Reply>(&checked)) return *refused;
-    auto fd = openRegular(std::get<std::string>(checked));
+    const EditorFile& file = std::get<EditorFile>(checked);
+    auto fd = reopenRegular(file.fd.get(), file.st, file.path);
     if (!fd) return Reply::error(500, "Failed to read file");
     // One byte past the limit tells a file that grew since its size was read.
     auto content = readAtMost(fd->get(), kMaxEditBytes + 1);
@@ -77,8 +103,11 @@ Reply handleReadFile(const Options& opts, const Form& form) {
 Reply handleWriteFile(const Options& opts, const Form& form) {
     auto checked = editorFile(opts, form.value("dir"), form.value("name"));
     if (auto* refused = std::get_if<Reply>(&checked)) return *refused;
-    auto fd = createRegular(std::get<std::string>(checked), 0644);
-    if (!fd || platform::writeAll(fd->get(), form.value("content")) || fd->close()) {
+    const EditorFile& file = std::get<EditorFile>(checked);
+    // A body cut short or over the limit would write the wrong text, or none:
+    // the file stays as it is. The whole new text or nothing is written, so a
+    // failure (a full disk) keeps the old one too.
+    if (form.error() || !S_ISREG(file.st.st_mode) || platform::writeFileAtomic(file.path, form.value("content"))) {
         return Reply::error(500, "Failed to write file");
     }
     return Reply::success(true);

@@ -118,27 +118,35 @@ Result<DirNames> readDirNames(int dirFd) {
     return names;
 }
 
-Result<UniqueFd> openRegular(const std::string& path, struct stat* out) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) return fail(pathError("open", path, errno));
-    if (!S_ISREG(st.st_mode)) return fail(pathError("open", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
-    // O_NONBLOCK: should a FIFO take the file's place meanwhile, opening it returns at once.
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+Result<UniqueFd> openPath(const std::string& path, struct stat& st) {
+    UniqueFd fd(::open(path.c_str(), O_PATH | O_CLOEXEC));
     if (!fd) return fail(pathError("open", path, errno));
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(pathError("open", path, EINVAL));
-    if (out) *out = st;
+    if (::fstat(fd.get(), &st) != 0) return fail(pathError("stat", path, errno));
     return fd;
 }
 
-Result<UniqueFd> createRegular(const std::string& path, mode_t perm) {
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-        return fail(pathError("open", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
-    }
-    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, perm));
+Result<UniqueFd> reopenRegular(int pathFd, const struct stat& st, const std::string& path) {
+    if (!S_ISREG(st.st_mode)) return fail(pathError("open", path, S_ISDIR(st.st_mode) ? EISDIR : EINVAL));
+    // The descriptor's own inode, whatever now has the name. O_NONBLOCK: no
+    // open may wait, whatever it meets.
+    constexpr int kFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC;
+    UniqueFd fd(::open(fmt::format("/proc/self/fd/{}", pathFd).c_str(), kFlags));
+    // Without /proc, by name again: then the inode must be the one checked.
+    if (!fd && errno == ENOENT) fd = UniqueFd(::open(path.c_str(), kFlags));
     if (!fd) return fail(pathError("open", path, errno));
-    if (::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode)) return fail(pathError("open", path, EINVAL));
-    if (::ftruncate(fd.get(), 0) != 0) return fail(pathError("truncate", path, errno));
+    struct stat now;
+    if (::fstat(fd.get(), &now) != 0 || now.st_dev != st.st_dev || now.st_ino != st.st_ino) {
+        return fail(pathError("open", path, EINVAL));
+    }
+    return fd;
+}
+
+Result<UniqueFd> openRegular(const std::string& path, struct stat* out) {
+    struct stat st;
+    auto bare = openPath(path, st);
+    if (!bare) return fail(bare.error());
+    auto fd = reopenRegular(bare->get(), st, path);
+    if (fd && out) *out = st;
     return fd;
 }
 
@@ -157,14 +165,14 @@ Result<std::string> readAtMost(int fd, size_t limit) {
     return out;
 }
 
-Result<int64_t> copyInto(platform::io::Reader& from, int fd) {
+Result<int64_t> copyInto(platform::io::Reader& from, platform::io::Writer& to) {
     std::string buf(kCopyChunk, '\0');
     int64_t total = 0;
     for (;;) {
         auto n = from.read(buf.data(), buf.size());
         if (!n) return fail(n.error());
         if (*n == 0) return total;
-        if (Error e = platform::writeAll(fd, std::string_view(buf.data(), *n))) return fail(e);
+        if (Error e = to.write(std::string_view(buf.data(), *n))) return fail(e);
         total += static_cast<int64_t>(*n);
     }
 }

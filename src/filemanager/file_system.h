@@ -1,6 +1,7 @@
 // File-system steps shared by the routes. Every descriptor is close-on-exec;
 // nothing here opens a device, FIFO or socket, since opening one can block
-// without end or act on hardware (a watchdog, a tape).
+// without end or act on hardware (a watchdog, a tape): a file is opened first
+// as a bare path, and read only once that descriptor shows a regular file.
 #pragma once
 
 #include <sys/stat.h>
@@ -56,15 +57,18 @@ private:
 // The names in a directory, "." and ".." left out, in no particular order.
 platform::Result<DirNames> readDirNames(int dirFd);
 
-// Opens a regular file (following links) for reading; anything else is refused unopened.
+// Opens `path` (links followed) without opening the file itself (O_PATH): no
+// device's or FIFO's open runs, and the descriptor's metadata tells what it is.
+platform::Result<UniqueFd> openPath(const std::string& path, struct stat& st);
+// Opens for reading the regular file that `pathFd` (from openPath, whose
+// metadata is `st`) refers to; any other kind is refused unopened.
+platform::Result<UniqueFd> reopenRegular(int pathFd, const struct stat& st, const std::string& path);
+// Both: a regular file (links followed) opened for reading.
 platform::Result<UniqueFd> openRegular(const std::string& path, struct stat* st = nullptr);
-// Opens for writing and truncates a regular file, creating it with `perm`
-// when missing; an existing entry of another kind is refused unopened.
-platform::Result<UniqueFd> createRegular(const std::string& path, mode_t perm);
 
 // At most `limit` bytes from the current position.
 platform::Result<std::string> readAtMost(int fd, size_t limit);
-// Copies the reader to its end into `fd`; the number of bytes written.
-platform::Result<int64_t> copyInto(platform::io::Reader& from, int fd);
+// Copies the reader to its end into `to`; the number of bytes written.
+platform::Result<int64_t> copyInto(platform::io::Reader& from, platform::io::Writer& to);
 
 }  // namespace filemanager

@@ -4,6 +4,7 @@
 #include <array>
 #include <cctype>
 
+#include "filemanager/confirm_slots.h"
 #include "filemanager/luci_session.h"
 #include "filemanager/reply.h"
 #include "filemanager/reply_bodies.h"
@@ -101,13 +102,27 @@ Handler basicAuth(std::string user, std::string pass, Handler next) {
     };
 }
 
-Handler luciAuthMiddleware(std::string luciBase, Handler next) {
-    return [address = std::move(luciBase) + "/cgi-bin/luci", next = std::move(next)](platform::http::ResponseWriter& w,
-                                                                                     platform::http::Request& r) {
+Handler luciAuthMiddleware(std::string luciBase, Handler next, ConfirmLimits limits) {
+    auto slots = std::make_shared<ConfirmSlots>(limits.concurrent);
+    return [address = std::move(luciBase) + "/cgi-bin/luci", next = std::move(next), timeout = limits.timeout, slots](
+               platform::http::ResponseWriter& w, platform::http::Request& r) {
         if (r.query().get("host").empty()) return jsonError(w, 400, "invalid host");
         auto token = platform::cookieValue(r.header().values("Cookie"), "sysauth_http");
         if (!token) return jsonError(w, 401, "invalid session");
-        auto valid = validateLuCISession(r.context(), address, *token);
+        platform::Result<bool> valid = false;
+        {
+            // A LuCI that never answers holds a connection per request: bounded
+            // in time and number, and ended with the client's request.
+            auto [ctx, cancel] = platform::withTimeout(r.context(), timeout);
+            if (!slots->acquire(ctx)) {
+                // Worded as the client words a request that ran out of time.
+                valid = platform::fail(platform::wrapPrefix("Post \"" + address + "\": ", ctx.err()));
+            } else {
+                SlotHold hold(*slots);
+                valid = validateLuCISession(ctx, address, *token);
+            }
+            cancel();
+        }
         if (!valid) return jsonError(w, 500, "Session verification failed: " + valid.error().message());
         if (!*valid) return jsonError(w, 401, "Invalid or expired session token.");
         next(w, r);

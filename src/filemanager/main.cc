@@ -12,6 +12,7 @@
 #include "filemanager/request_path.h"
 #include "filemanager/route_table.h"
 #include "platform/http/server.h"
+#include "platform/process_limits.h"
 
 namespace {
 
@@ -46,10 +47,11 @@ void removeSocketOnSignal(const std::string& path) {
     }).detach();
 }
 
-[[noreturn]] void serve(const Options& opts, platform::http::Listener listener) {
+[[noreturn]] void serve(const Options& opts, platform::http::Listener listener,
+                        platform::http::ServerOptions serverOptions = {}) {
     auto routes = filemanager::routeTable(opts);
     auto mux = filemanager::buildMux(routes);
-    platform::http::Server server(filemanager::withGate(opts, mux->handler()));
+    platform::http::Server server(filemanager::withGate(opts, mux->handler()), serverOptions);
     platform::Error err = server.serve(std::move(listener));
     fatal(err ? err.message() : "server closed");
 }
@@ -58,6 +60,8 @@ void removeSocketOnSignal(const std::string& path) {
 
 int main(int argc, char** argv) {
     ::signal(SIGPIPE, SIG_IGN);
+    // Every client holds a descriptor or more: the usual soft limit of 1,024 is soon reached.
+    platform::raiseOpenFileLimit();
     auto parsed = filemanager::parseCommandLine(argv[0], std::vector<std::string>(argv + 1, argv + argc), std::cerr);
     if (auto* status = std::get_if<int>(&parsed)) return *status;
     const Options& opts = std::get<Options>(parsed);
@@ -82,5 +86,9 @@ int main(int argc, char** argv) {
     banner("- Listen on port: " + opts.port, opts);
     auto listener = platform::http::Listener::tcp(":" + opts.port);
     if (!listener) fatal(listener.error().message());
-    serve(opts, std::move(*listener));
+    // The port faces the LAN: a client that never finishes its request head is
+    // let go. The unix socket has only the local web server as its client.
+    platform::http::ServerOptions tcpOptions;
+    tcpOptions.headerTimeout = std::chrono::seconds(60);
+    serve(opts, std::move(*listener), tcpOptions);
 }

@@ -1,5 +1,9 @@
 #include "filemanager/request_path.h"
 
+#include <cerrno>
+
+#include "platform/fd.h"
+
 namespace filemanager {
 
 std::string baseName(std::string_view path) {
@@ -21,12 +25,24 @@ bool isBelow(std::string_view path, std::string_view dir) {
     return path.size() > dir.size() && path.starts_with(dir) && path[dir.size()] == '/';
 }
 
-std::string resolveRequestPath(std::string_view workDir, std::initializer_list<std::string_view> parts) {
+platform::Result<std::string> resolveRequestPath(std::string_view workDir,
+                                                 std::initializer_list<std::string_view> parts) {
     std::string joined(workDir);
+    bool nul = false;
     for (std::string_view part : parts) {
+        nul = nul || part.find('\0') != std::string_view::npos;
         joined += pathClean("/" + std::string(part));
     }
-    return pathClean(joined);
+    joined = pathClean(joined);
+    if (nul) return platform::fail(joined + ": " + platform::errnoText(EINVAL));
+    return joined;
+}
+
+platform::Result<std::string> resolveEntryPath(std::string_view workDir,
+                                               std::initializer_list<std::string_view> parts) {
+    auto path = resolveRequestPath(workDir, parts);
+    if (path && isWorkDir(workDir, *path)) return platform::fail(*path + ": " + platform::errnoText(EINVAL));
+    return path;
 }
 
 }  // namespace filemanager

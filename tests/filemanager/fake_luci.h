@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -23,6 +24,7 @@ public:
         loop,       // /cgi-bin/luci redirects to itself, for ever
         hangUp,     // closes the connection without a reply
         elsewhere,  // 302 to `target` (another host)
+        silent,     // never answers; lets go when the caller hangs up
     };
 
     struct Seen {
@@ -55,6 +57,15 @@ public:
     std::vector<Seen> seen() const {
         std::lock_guard lock(mu_);
         return seen_;
+    }
+    // Requests being answered now, and the most there were at once.
+    int active() const {
+        std::lock_guard lock(mu_);
+        return active_;
+    }
+    int mostActive() const {
+        std::lock_guard lock(mu_);
+        return mostActive_;
     }
 
 private:
@@ -91,6 +102,13 @@ private:
                 w.header().set("Location", target_);
                 w.writeHeader(302);
                 return;
+            case Mode::silent:
+                mostActive_ = std::max(mostActive_, ++active_);
+                lock.unlock();
+                r.context().wait();
+                lock.lock();
+                --active_;
+                return;
         }
     }
 
@@ -100,6 +118,8 @@ private:
     int hops_ = 0;
     std::string target_;
     std::vector<Seen> seen_;
+    int active_ = 0;
+    int mostActive_ = 0;
     std::string addr_;
     platform::http::Server server_;
     std::thread thread_;

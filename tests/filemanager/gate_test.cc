@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 #include "fake_luci.h"
 #include "platform/http/recorder.h"
 
@@ -209,6 +212,69 @@ TEST_F(LuciGate, TheCookieGoesOnlyToTheSameHost) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].cookie, "");
     EXPECT_EQ(seen[0].method, "GET");
+}
+
+// Waits until `check` holds, for at most five seconds.
+template <class Check>
+bool waitFor(Check check) {
+    for (int i = 0; i < 500 && !check(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return check();
+}
+
+TEST_F(LuciGate, ConfirmationsAreBoundedInTimeAndNumberAndEndWithTheirRequest) {
+    using namespace std::chrono_literals;
+    luci.setMode(FakeLuci::Mode::silent);
+    std::atomic<int> reached{0};
+    Handler route = [&reached](auto&, auto&) { ++reached; };
+    // Each request also ends by itself after `life`, so the test ends whatever the gate does.
+    auto askThrough = [this](const Handler& gate, platform::SteadyClock::duration life) {
+        Request r = request("/?host=r", {{"Cookie", "sysauth_http=good-session"}});
+        auto [ctx, cancel] = platform::withTimeout(platform::Context::background(), life);
+        r.setContext(ctx);
+        Recorder rec;
+        gate(rec, r);
+        cancel();
+        return rec;
+    };
+
+    // A silent LuCI: six requests at once, two confirmations at a time, each request
+    // given 300 ms, its wait for a slot included.
+    Handler bounded = luciAuthMiddleware(luci.base(), route, ConfirmLimits{300ms, 2});
+    std::vector<Recorder> replies(6);
+    auto start = platform::SteadyClock::now();
+    {
+        std::vector<std::thread> clients;
+        for (Recorder& reply : replies) clients.emplace_back([&] { reply = askThrough(bounded, 5s); });
+        for (std::thread& t : clients) t.join();
+    }
+    EXPECT_LT(platform::SteadyClock::now() - start, 2s);
+    EXPECT_LE(luci.mostActive(), 2);
+    const std::string address = luci.base() + "/cgi-bin/luci";
+    for (const Recorder& reply : replies) {
+        EXPECT_EQ(reply.status(), 500);
+        EXPECT_EQ(reply.body(), R"({"error":"Session verification failed: Post \")" + address +
+                                    R"(\": context deadline exceeded"})"
+                                    "\n");
+    }
+    EXPECT_TRUE(waitFor([&] { return luci.active() == 0; })) << "LuCI still holds the confirmations";
+
+    // A request that ends (its client went away) ends its confirmation with it.
+    Handler patient = luciAuthMiddleware(luci.base(), route, ConfirmLimits{60s, 2});
+    start = platform::SteadyClock::now();
+    EXPECT_EQ(askThrough(patient, 200ms).status(), 500);
+    EXPECT_LT(platform::SteadyClock::now() - start, 2s);
+    EXPECT_TRUE(waitFor([&] { return luci.active() == 0; }));
+
+    // Past the bound, requests wait their turn rather than fail.
+    luci.setMode(FakeLuci::Mode::confirm);
+    Handler single = luciAuthMiddleware(luci.base(), route, ConfirmLimits{10s, 1});
+    {
+        std::vector<std::thread> clients;
+        for (Recorder& reply : replies) clients.emplace_back([&] { reply = askThrough(single, 10s); });
+        for (std::thread& t : clients) t.join();
+    }
+    EXPECT_EQ(reached, 6);
+    for (const Recorder& reply : replies) EXPECT_EQ(reply.status(), 200);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <thread>
 
 #include "fake_luci.h"
@@ -155,6 +156,29 @@ TEST_F(Lantrell, SocketModeServesAndRemovesItsSocketOnSigterm) {
     EXPECT_EQ(result.out, "Server started:\n- Listen on unix socket: " + sock + "\n- Working directory: " + dir +
                               "\n- Hidden files visibility: true\nstatus=0\nremoved\n");
     EXPECT_EQ(result.err, "");
+}
+
+TEST_F(Lantrell, RaisesItsOpenFileLimitAtStart) {
+    testing::FakeLuci luci("good");
+    const std::string sock = tmp.path("/fm.sock");
+    const std::string pidFile = tmp.path("/pid");
+    // Started with a low soft limit under a higher hard one; reports what the running program has.
+    const std::string script = R"(
+        ulimit -Sn 256 && ulimit -Hn 4096 || exit 9
+        "$0" -sock "$1" -dir "$2" -luci "$3" &
+        echo $! > "$4"
+        for i in $(seq 500); do [ -S "$1" ] && break; sleep 0.01; done
+        grep "Max open files" /proc/$!/limits
+        kill $!
+        wait $!)";
+    Outcome result = run({sock, tmp.path("/work"), luci.base(), pidFile}, script);
+    EXPECT_EQ(result.status, 0) << result.err;
+    ASSERT_NE(result.out.find("Max open files"), std::string::npos) << result.out;
+    std::istringstream limits(result.out.substr(result.out.find("Max open files")));
+    std::string max, open, files, soft, hard;
+    limits >> max >> open >> files >> soft >> hard;
+    EXPECT_EQ(soft, "4096") << result.out;
+    EXPECT_EQ(hard, "4096") << result.out;
 }
 
 }  // namespace

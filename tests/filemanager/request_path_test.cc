@@ -31,12 +31,37 @@ TEST(ResolveRequestPath, NeverLeavesTheWorkDirectory) {
         {"data", {"../../x"}, "data/x"},
     };
     for (const Case& c : cases) {
-        std::string got = resolveRequestPath(c.workDir, c.parts);
+        std::string got = resolveRequestPath(c.workDir, c.parts).value();
         EXPECT_EQ(got, c.want) << c.workDir;
         EXPECT_TRUE(isWorkDir(c.workDir, got) || isBelow(got, pathClean(c.workDir))) << got;
     }
     EXPECT_TRUE(isWorkDir("/srv/w/", "/srv/w"));
     EXPECT_FALSE(isWorkDir("/srv/w", "/srv/w/a"));
+}
+
+TEST(ResolveRequestPath, RefusesNulBytesAndTheWorkDirectoryAsAnEntry) {
+    using namespace std::string_view_literals;
+    // Cut short at the NUL, each of these would name the work directory or a folder above the entry.
+    const std::initializer_list<std::string_view> withNul[] = {
+        {"\0"sv}, {"/"sv, "\0"sv}, {"a\0b"sv}, {"sub"sv, "x\0"sv}, {"\0/../.."sv, "name"sv},
+    };
+    for (auto parts : withNul) {
+        for (auto* resolve : {&resolveRequestPath, &resolveEntryPath}) {
+            auto got = resolve("/srv/w", parts);
+            ASSERT_FALSE(got) << got.value();
+            EXPECT_TRUE(got.error().message().ends_with(": invalid argument")) << got.error().message();
+            EXPECT_TRUE(got.error().message().starts_with("/srv/w/")) << got.error().message();
+        }
+    }
+
+    const std::initializer_list<std::string_view> workDir[] = {{}, {"", ""}, {"/", "."}, {"..", ".."}, {"..", "/"}};
+    for (auto parts : workDir) {
+        EXPECT_EQ(resolveRequestPath("/srv/w/", parts).value(), "/srv/w");
+        auto entry = resolveEntryPath("/srv/w/", parts);
+        ASSERT_FALSE(entry);
+        EXPECT_EQ(entry.error().message(), "/srv/w: invalid argument");
+    }
+    EXPECT_EQ(resolveEntryPath("/srv/w", {"d", ".."}).value(), "/srv/w/d");
 }
 
 TEST(PathHelpers, BaseParentBelow) {

@@ -10,6 +10,9 @@
 #include <set>
 #include <sstream>
 
+#include "platform/context.h"
+#include "platform/exec/exec.h"
+
 namespace fs = std::filesystem;
 using testing::HasSubstr;
 
@@ -151,6 +154,36 @@ TEST(SandboxTest, WritesReachTheMachineOnlyThroughSharedFolders) {
     // A fixture file outside the router folders covers the machine's own.
     EXPECT_EQ(out.back(), "changed");
     EXPECT_EQ(sb.fixture().read("/etc/shadow"), "changed\n");
+}
+
+TEST(SandboxTest, TmpfsOptionGivesASmallDiskThatStaysInside) {
+    REQUIRE_SANDBOX();
+    Sandbox sb;
+    const std::string disk = "/tmp/small-disk-" + fs::path(sb.state()).filename().string();
+    auto runner = [&](std::vector<std::string> options, const std::string& script, const std::string& arg = {}) {
+        std::vector<std::string> argv{"bash", Sandbox::runnerPath()};
+        argv.insert(argv.end(), options.begin(), options.end());
+        argv.insert(argv.end(), {"--", "bash", "-c", script, arg});
+        auto out = platform::exec::run(platform::Context::background(), platform::exec::Command::args(argv));
+        auto* exit = out.error.as<platform::exec::ExitError>();
+        return std::pair{out.error ? (exit ? exit->status() : -1) : 0, out.out + out.err};
+    };
+    // 64 KiB hold 16 pages: a 100,000-byte file does not fit, a second disk is its own.
+    const std::string script =
+        "head -c 100000 /dev/zero > $0/f; echo \"status=$?\"; wc -c < $0/f; "
+        "head -c 4096 /dev/zero > $0-2/g && echo fits";
+    auto [status, out] = runner({"--tmpfs", disk + ":64k", "--tmpfs", disk + "-2:8k"}, script, disk);
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_THAT(out, HasSubstr("No space left on device"));
+    EXPECT_THAT(out, HasSubstr("status=1\n65536\nfits\n"));
+    EXPECT_FALSE(fs::exists(disk));
+    EXPECT_FALSE(fs::exists(disk + "-2"));
+
+    for (const std::string& bad : std::vector<std::string>{"/usr/x:8k", disk, disk + ":lots", "/tmp/../usr/x:8k"}) {
+        auto [refused, text] = runner({"--tmpfs", bad}, "true");
+        EXPECT_EQ(refused, 125) << bad;
+        EXPECT_THAT(text, HasSubstr("--tmpfs wants")) << bad;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,94 @@
+// Replacing a file whole. The new content goes to a temporary file in the
+// target's folder, which is synced and renamed over the target: a failed
+// write, a full disk or a crash leaves the old file or the new one, never a
+// part or a mix of both.
+#pragma once
+
+#include <sys/types.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/error.h"
+#include "platform/io.h"
+
+namespace platform {
+
+// The steps a replacement takes on its temporary file. TempFile is the real
+// one; a caller with its own kind of temporary file adapts it.
+class ReplacementFile : public io::Writer {
+public:
+    virtual Error chmod(mode_t mode) = 0;
+    virtual Error sync() = 0;
+    virtual Error close() = 0;
+    virtual Error remove() = 0;
+    virtual Error rename(const std::string& target) = 0;
+};
+
+// The step of a replacement that failed; its text is the step's own error's.
+struct ReplaceError : ErrorNode {
+    enum class Step { write, chmod, sync, rename };
+    ReplaceError(Step step, Error cause) : step(step), cause(std::move(cause)) {}
+    std::string message() const override { return cause.message(); }
+    const Error* unwrap() const override { return &cause; }
+    Step step;
+    Error cause;
+};
+
+using ContentFiller = std::function<Error(io::Writer&)>;
+
+// Writes `fill`'s content into `file`, sets `mode`, syncs, closes and renames
+// it over `target`. A failure before the rename closes and removes the file; a
+// failed rename leaves it to its owner (a TempFile removes itself when it
+// goes). A failed close is ignored: the data is on disk by then. Errors carry
+// a ReplaceError naming the step.
+Error replaceFile(ReplacementFile& file, const std::string& target, mode_t mode, const ContentFiller& fill);
+
+// A new file beside the one it will replace; removed when it goes unless it
+// was renamed into place. Close-on-exec like every descriptor.
+class TempFile final : public ReplacementFile {
+public:
+    // Made exclusively in `dir` with `perm` (before the umask); the last "*" of
+    // `pattern` becomes a random part.
+    static Result<std::unique_ptr<TempFile>> create(const std::string& dir, std::string_view pattern,
+                                                    mode_t perm = 0600);
+    ~TempFile() override;
+    TempFile(const TempFile&) = delete;
+    TempFile& operator=(const TempFile&) = delete;
+
+    int fd() const { return fd_; }
+    const std::string& path() const { return path_; }
+
+    Error write(std::string_view data) override;
+    Error chmod(mode_t mode) override;
+    Error chown(uid_t uid, gid_t gid);
+    Error sync() override;
+    Error close() override;
+    Error remove() override;
+    Error rename(const std::string& target) override;
+
+private:
+    TempFile(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+    int fd_;
+    std::string path_;
+    bool gone_ = false;  // renamed into place or removed
+};
+
+struct AtomicWriteOptions {
+    // Fixed permission bits; unset keeps the old file's mode and owner, or
+    // gives a new file `newMode` less the process umask, as open(2) would.
+    std::optional<mode_t> mode;
+    mode_t newMode = 0644;
+};
+
+// Replaces the regular file at `path` (made when missing) with what `fill`
+// writes. A link at `path` is followed: the file it names is replaced and the
+// link stays. Anything but a regular file there is refused untouched. Another
+// hard link to the old file keeps the old content.
+Error writeFileAtomic(const std::string& path, const ContentFiller& fill, const AtomicWriteOptions& options = {});
+Error writeFileAtomic(const std::string& path, std::string_view content, const AtomicWriteOptions& options = {});
+
+}  // namespace platform
