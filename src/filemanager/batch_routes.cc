@@ -45,6 +45,8 @@ Error copyFile(const std::string& src, const std::string& dst, bool makeParent) 
     }
     platform::AtomicWriteOptions mode;
     mode.newMode = st.st_mode & 0777;
+    // A tree of small files: one sync each would cost seconds per thousand.
+    mode.sync = false;
     return platform::writeFileAtomic(
         dst,
         [&](platform::io::Writer& out) {

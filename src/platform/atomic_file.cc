@@ -48,7 +48,7 @@ Result<std::string> followLinks(std::string path) {
 
 }  // namespace
 
-Error replaceFile(ReplacementFile& file, const std::string& target, mode_t mode, const ContentFiller& fill) {
+Error replaceFile(ReplacementFile& file, const std::string& target, mode_t mode, const ContentFiller& fill, bool sync) {
     auto discard = [&](Step step, Error err) {
         (void)file.close();
         (void)file.remove();
@@ -56,7 +56,9 @@ Error replaceFile(ReplacementFile& file, const std::string& target, mode_t mode,
     };
     if (Error err = fill(file)) return discard(Step::write, err);
     if (Error err = file.chmod(mode)) return discard(Step::chmod, err);
-    if (Error err = file.sync()) return discard(Step::sync, err);
+    if (sync) {
+        if (Error err = file.sync()) return discard(Step::sync, err);
+    }
     (void)file.close();
     if (Error err = file.rename(target)) return stepError(Step::rename, err);
     return {};
@@ -140,7 +142,7 @@ Error writeFileAtomic(const std::string& path, const ContentFiller& fill, const 
         if (::fstat((*file)->fd(), &made) != 0) return pathError("stat", (*file)->path(), errno);
         mode = made.st_mode & 07777;
     }
-    return replaceFile(**file, *target, mode, fill);
+    return replaceFile(**file, *target, mode, fill, options.sync);
 }
 
 Error writeFileAtomic(const std::string& path, std::string_view content, const AtomicWriteOptions& options) {

@@ -40,12 +40,13 @@ struct ReplaceError : ErrorNode {
 
 using ContentFiller = std::function<Error(io::Writer&)>;
 
-// Writes `fill`'s content into `file`, sets `mode`, syncs, closes and renames
-// it over `target`. A failure before the rename closes and removes the file; a
-// failed rename leaves it to its owner (a TempFile removes itself when it
-// goes). A failed close is ignored: the data is on disk by then. Errors carry
-// a ReplaceError naming the step.
-Error replaceFile(ReplacementFile& file, const std::string& target, mode_t mode, const ContentFiller& fill);
+// Writes `fill`'s content into `file`, sets `mode`, syncs (when `sync`),
+// closes and renames it over `target`. A failure before the rename closes and
+// removes the file; a failed rename leaves it to its owner (a TempFile removes
+// itself when it goes). A failed close is ignored: the data is written by
+// then. Errors carry a ReplaceError naming the step.
+Error replaceFile(ReplacementFile& file, const std::string& target, mode_t mode, const ContentFiller& fill,
+                  bool sync = true);
 
 // A new file beside the one it will replace; removed when it goes unless it
 // was renamed into place. Close-on-exec like every descriptor.
@@ -82,6 +83,10 @@ struct AtomicWriteOptions {
     // gives a new file `newMode` less the process umask, as open(2) would.
     std::optional<mode_t> mode;
     mode_t newMode = 0644;
+    // Whether the content is on disk before it takes the old file's place, so
+    // that a crash too leaves the old or the new file. Without it a failure
+    // still keeps the old file, and many small files are written far faster.
+    bool sync = true;
 };
 
 // Replaces the regular file at `path` (made when missing) with what `fill`
