@@ -118,6 +118,12 @@ TEST_F(FileRoutes, WriteFileReplacesExistingFilesOnly) {
     EXPECT_EQ(ok.headers().at(0).second, "application/json");
     EXPECT_EQ(ws.read("notes"), "new");
     EXPECT_EQ(ws.mode("notes"), 0600u);
+    // Through a link the file it names is written; the link stays.
+    ASSERT_EQ(::symlink("notes", ws.path("notes-link").c_str()), 0);
+    expectReply(handleWriteFile(ws.opts, postForm({{"name", "notes-link"}, {"content", "linked"}})), 200,
+                R"({"success":true})");
+    EXPECT_EQ(ws.read("notes"), "linked");
+    EXPECT_TRUE(std::filesystem::is_symlink(ws.path("notes-link")));
 
     // The size rule looks at the file on disk, not at the new content.
     std::string big(kMaxEditBytes + 10, 'b');

@@ -1,7 +1,5 @@
 // On a full disk a write fails whole: the file it would replace keeps its old
 // content, and no temporary file is left behind.
-#include "small_disk.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -9,6 +7,7 @@
 #include <set>
 
 #include "filemanager/routes.h"
+#include "sandboxed.h"
 #include "workspace.h"
 
 namespace filemanager {
