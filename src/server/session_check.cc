@@ -11,25 +11,74 @@ namespace {
 // Live sessions at once on one router are few; past this the cache is pruned.
 constexpr size_t kMaxCached = 64;
 
+bool askSessionStore(const platform::Context& ctx, const std::string& sid) {
+    return service::sessionToken(ctx, sid).has_value();
+}
+
 }  // namespace
+
+// One question to the session store, shared by every request for its id.
+struct SessionCheck::Question {
+    std::string sid;
+    platform::Context ctx = platform::Context::background();  // ends when nobody waits for the answer
+    platform::CancelFunc cancel;
+    size_t waiters = 0;
+    bool answered = false;
+    bool live = false;
+    std::condition_variable done;
+};
 
 bool isLoginSessionId(std::string_view sid) {
     return sid.size() == 32 && std::all_of(sid.begin(), sid.end(), [](unsigned char c) { return std::isxdigit(c); }) &&
            sid.find_first_not_of('0') != std::string_view::npos;
 }
 
-SessionCheck::SessionCheck(std::chrono::milliseconds cacheFor, Clock now) : cacheFor_(cacheFor), now_(std::move(now)) {}
+SessionCheck::SessionCheck(std::chrono::milliseconds cacheFor, Clock now, Ask ask)
+    : cacheFor_(cacheFor), now_(std::move(now)), ask_(ask ? std::move(ask) : Ask(askSessionStore)) {}
+
+SessionCheck::~SessionCheck() {
+    std::vector<std::shared_ptr<Question>> asked;
+    {
+        std::lock_guard lock(mu_);
+        stopping_ = true;
+        for (auto& [sid, q] : open_) asked.push_back(q);
+    }
+    for (auto& q : asked) q->cancel();
+    work_.notify_all();
+    for (auto& t : askers_) t.join();
+}
 
 bool SessionCheck::live(const platform::Context& ctx, const std::string& sid) {
     if (!isLoginSessionId(sid)) return false;
-    if (cacheFor_.count() > 0 && cached(sid)) return true;
-    if (!service::sessionToken(ctx, sid)) return false;
-    if (cacheFor_.count() > 0) remember(sid);
-    return true;
+    std::shared_ptr<Question> q;
+    {
+        std::lock_guard lock(mu_);
+        if (cacheFor_.count() > 0 && cached(sid)) return true;
+        if (ctx.done()) return false;
+        q = join(sid);
+    }
+    // The request's end wakes its wait. Registered without the lock: it may run at once.
+    platform::CancelHook hook = ctx.onCancel([this, q] {
+        { std::lock_guard lock(mu_); }  // the waiter is either before its check or asleep
+        q->done.notify_all();
+    });
+    bool stop, live;
+    {
+        std::unique_lock lock(mu_);
+        q->done.wait(lock, [&] { return q->answered || ctx.done(); });
+        live = q->answered && q->live;
+        stop = leave(q);
+    }
+    if (stop) q->cancel();  // kills the question's process, if one runs
+    return live;
+}
+
+size_t SessionCheck::waiting() {
+    std::lock_guard lock(mu_);
+    return waiting_;
 }
 
 bool SessionCheck::cached(const std::string& sid) {
-    std::lock_guard lock(mu_);
     auto it = confirmed_.find(sid);
     if (it == confirmed_.end()) return false;
     if (now_() < it->second) return true;
@@ -37,14 +86,64 @@ bool SessionCheck::cached(const std::string& sid) {
     return false;
 }
 
-void SessionCheck::remember(const std::string& sid) {
+void SessionCheck::remember(const std::string& sid, std::chrono::steady_clock::time_point asked) {
     auto now = now_();
-    std::lock_guard lock(mu_);
     if (confirmed_.size() >= kMaxCached) {
         std::erase_if(confirmed_, [&](const auto& entry) { return entry.second <= now; });
         if (confirmed_.size() >= kMaxCached) confirmed_.clear();
     }
-    confirmed_[sid] = now + cacheFor_;
+    confirmed_[sid] = asked + cacheFor_;
+}
+
+std::shared_ptr<SessionCheck::Question> SessionCheck::join(const std::string& sid) {
+    auto& q = open_[sid];
+    if (!q) {
+        q = std::make_shared<Question>();
+        q->sid = sid;
+        std::tie(q->ctx, q->cancel) = platform::withCancel(platform::Context::background());
+        queue_.push_back(q);
+        if (idleAskers_ == 0 && askers_.size() < kMaxAsking) askers_.emplace_back([this] { askLoop(); });
+        work_.notify_one();
+    }
+    ++q->waiters;
+    ++waiting_;
+    return q;
+}
+
+// True when the question must stop: its last waiter left before the answer came.
+bool SessionCheck::leave(const std::shared_ptr<Question>& q) {
+    --waiting_;
+    if (--q->waiters > 0 || q->answered) return false;
+    // A request that comes later asks anew.
+    auto it = open_.find(q->sid);
+    if (it != open_.end() && it->second == q) open_.erase(it);
+    return true;
+}
+
+void SessionCheck::askLoop() {
+    std::unique_lock lock(mu_);
+    for (;;) {
+        ++idleAskers_;
+        work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        --idleAskers_;
+        if (stopping_) return;
+        auto q = std::move(queue_.front());
+        queue_.pop_front();
+        if (q->ctx.done()) continue;  // everyone left before its turn
+        auto asked = now_();
+        lock.unlock();
+        bool live = ask_(q->ctx, q->sid);
+        lock.lock();
+        q->answered = true;
+        q->live = live;
+        if (live && cacheFor_.count() > 0) remember(q->sid, asked);
+        auto it = open_.find(q->sid);
+        if (it != open_.end() && it->second == q) open_.erase(it);
+        q->done.notify_all();
+        lock.unlock();
+        q->cancel();  // the question's context is done with
+        lock.lock();
+    }
 }
 
 }  // namespace server

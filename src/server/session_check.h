@@ -2,11 +2,16 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/context.h"
 
@@ -15,26 +20,59 @@ namespace server {
 // rpcd's form: 32 hexadecimal digits. The all-zero id is the anonymous default session.
 bool isLoginSessionId(std::string_view sid);
 
+// Asking the session store starts a process (tens of milliseconds), so one question per
+// session id is asked at a time and every request for that id shares its answer, and only
+// a few questions run at once: a burst of requests, or a flood of made-up ids, cannot start
+// a process for each of them.
 class SessionCheck {
 public:
     using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    // Whether the session store holds `sid` as a live login; runs under `ctx`, which ends
+    // when no request waits for the answer any more.
+    using Ask = std::function<bool(const platform::Context& ctx, const std::string& sid)>;
 
-    // `cacheFor` 0 asks the session store on every request; above 0, a confirmation is trusted
-    // that long, so a logout takes at most that long to reach this API.
-    explicit SessionCheck(std::chrono::milliseconds cacheFor = {}, Clock now = std::chrono::steady_clock::now);
+    // Questions to the session store that run at once; the others wait their turn.
+    static constexpr size_t kMaxAsking = 4;
 
-    // True when `sid` is a login session id and `ubus call session get` answers, under `ctx`,
-    // a session whose values hold a non-empty token.
+    // `cacheFor` 0 asks the session store for every request; above 0, a confirmation is
+    // trusted that long after it was asked for, so a logout takes at most that long to reach
+    // this API. By default the question is `ubus call session get`.
+    explicit SessionCheck(std::chrono::milliseconds cacheFor = {}, Clock now = std::chrono::steady_clock::now,
+                          Ask ask = {});
+    // Ends the questions still asked and waits for them. No call of live() may run then.
+    ~SessionCheck();
+    SessionCheck(const SessionCheck&) = delete;
+    SessionCheck& operator=(const SessionCheck&) = delete;
+
+    // True when `sid` is a login session id that the session store confirms. Waits for the
+    // answer until `ctx` ends; then it is false.
     bool live(const platform::Context& ctx, const std::string& sid);
 
-private:
-    bool cached(const std::string& sid);
-    void remember(const std::string& sid);
+    // How many calls of live() wait for an answer now.
+    size_t waiting();
 
-    std::chrono::milliseconds cacheFor_;
-    Clock now_;
-    std::mutex mu_;  // guards confirmed_; never held while asking ubus
+private:
+    struct Question;
+
+    bool cached(const std::string& sid);                                                 // under mu_
+    void remember(const std::string& sid, std::chrono::steady_clock::time_point asked);  // under mu_
+    std::shared_ptr<Question> join(const std::string& sid);                              // under mu_
+    bool leave(const std::shared_ptr<Question>& q);                                      // under mu_
+    void askLoop();
+
+    const std::chrono::milliseconds cacheFor_;
+    const Clock now_;
+    const Ask ask_;
+
+    std::mutex mu_;  // guards everything below; never held while asking
     std::unordered_map<std::string, std::chrono::steady_clock::time_point> confirmed_;  // sid -> trusted until
+    std::unordered_map<std::string, std::shared_ptr<Question>> open_;                   // sid -> its question
+    std::deque<std::shared_ptr<Question>> queue_;                                       // not yet asked
+    std::condition_variable work_;
+    std::vector<std::thread> askers_;  // at most kMaxAsking, started when needed
+    size_t idleAskers_ = 0;
+    size_t waiting_ = 0;
+    bool stopping_ = false;
 };
 
 }  // namespace server

@@ -50,12 +50,17 @@ platform::Result<platform::http::Listener> listenUnix(const std::string& path) {
 }
 
 UnixListenerTask::UnixListenerTask(std::string path, platform::http::Handler handler, logger::Logger& log)
-    : server_(std::move(handler), {.keepAlive = true}) {
-    thread_ = std::thread([this, path = std::move(path), &log] {
-        auto listener = listenUnix(path);
+    : path_(std::move(path)), server_(std::move(handler), {.keepAlive = true}) {
+    thread_ = std::thread([this, &log] {
+        auto listener = listenUnix(path_);
         if (!listener) {
             log.Warnln("listen unix addr failed, err=", listener.error());
             return;
+        }
+        struct stat st;
+        if (::lstat(path_.c_str(), &st) == 0) {
+            dev_ = st.st_dev;
+            ino_ = st.st_ino;
         }
         // Its end, whatever the reason, is not reported.
         (void)server_.serve(std::move(*listener));
@@ -65,6 +70,9 @@ UnixListenerTask::UnixListenerTask(std::string path, platform::http::Handler han
 UnixListenerTask::~UnixListenerTask() {
     server_.close();
     thread_.join();
+    struct stat st;
+    if (ino_ != 0 && ::lstat(path_.c_str(), &st) == 0 && st.st_dev == dev_ && st.st_ino == ino_)
+        ::unlink(path_.c_str());
 }
 
 }  // namespace server

@@ -1,6 +1,8 @@
 // The unix-socket side of `serve`: a socket only root can reach, served from a task of its own.
 #pragma once
 
+#include <sys/types.h>
+
 #include <string>
 #include <thread>
 
@@ -17,7 +19,8 @@ platform::Result<platform::http::Listener> listenUnix(const std::string& path);
 
 // The task: listens, then serves `handler` with keep-alive on and no time-outs. A failed
 // listen is one warning line on `log` ("listen unix addr failed, err=") and the end of the
-// task. Stopping the task stops serving and waits for it.
+// task. Stopping the task stops serving (running requests' contexts end), waits for it, and
+// removes the socket file it made, unless another has taken the path since.
 class UnixListenerTask {
 public:
     UnixListenerTask(std::string path, platform::http::Handler handler, logger::Logger& log);
@@ -26,8 +29,12 @@ public:
     UnixListenerTask& operator=(const UnixListenerTask&) = delete;
 
 private:
+    const std::string path_;
     platform::http::Server server_;
     std::thread thread_;
+    // The socket file made, set by the task before it serves: device and inode.
+    dev_t dev_ = 0;
+    ino_t ino_ = 0;
 };
 
 }  // namespace server

@@ -211,4 +211,45 @@ cat /tmp/first.log /tmp/again.log /tmp/nowhere.log
     EXPECT_EQ(std::count(logs.begin(), logs.end(), '\n'), 2) << logs;
 }
 
+// SIGTERM and SIGINT end the service in order: the request's ubus call in flight is killed
+// with its context, the unix socket file goes, and the command ends with status 0.
+TEST_F(Serve, StopsInOrderOnSigtermAndSigint) {
+    // Every interface dump takes half a minute.
+    sandbox_.fixture().write("/etc/fake-ubus/network.interface/dump/slow.json",
+                             R"({"delay_ms": 30000, "answer": {"interface": []}})");
+    auto r = script(R"(
+stop() {
+    local sig=$1
+    tarnvale serve --addr 127.0.0.1:3038 --unix /var/run/tarnvale/local.sock >/tmp/serve.log 2>&1 &
+    local serve=$!
+    up http://127.0.0.1:3038/ && up --unix-socket /var/run/tarnvale/local.sock http://localhost/ ||
+        { echo "not serving"; return; }
+    curl -s -o /dev/null -H "X-Forwarded-Sid: )" +
+                    kDemoSid + R"(" http://127.0.0.1:3038/cgi-bin/luci/orvane/network/status/ &
+    local child=
+    for ((i = 0; i < 200; i++)); do
+        child=$(pgrep -f '^ubus -S call network.interface dump') && break
+        sleep 0.05
+    done
+    [[ -n $child ]] || { echo "no ubus call in flight"; return; }
+    kill -s "$sig" "$serve"
+    wait "$serve"
+    local status=$?
+    echo "== $sig"
+    echo "status $status"
+    kill -0 "$child" 2>/dev/null && echo "ubus call left running" || echo "ubus call ended"
+    [[ -e /var/run/tarnvale/local.sock ]] && echo "socket file left" || echo "socket file gone"
+    wait
+    cat /tmp/serve.log
+}
+stop TERM
+stop INT
+)");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto b = blocks(r.out);
+    for (const char* sig : {"TERM", "INT"}) {
+        EXPECT_EQ(b[sig], "status 0\nubus call ended\nsocket file gone\n") << sig << "\n" << r.out;
+    }
+}
+
 }  // namespace

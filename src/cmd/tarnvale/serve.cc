@@ -7,7 +7,9 @@
 #include <string_view>
 
 #include "cmd/tarnvale/log.h"
+#include "cmd/tarnvale/stop_signals.h"
 #include "platform/http/server.h"
+#include "platform/process_limits.h"
 #include "server/router_init.h"
 #include "server/session_check.h"
 #include "server/unix_listener.h"
@@ -33,6 +35,8 @@ std::chrono::milliseconds sessionCacheFor() {
 
 platform::Error startMain(const std::string& addr, const std::string& unixPath) {
     log().Debugln("start serve at", addr, "unix at", unixPath);
+    // Every connection holds a descriptor; the common soft limit of 1,024 is soon reached.
+    platform::raiseOpenFileLimit();
     auto s = service::NewServiceBackend();
     server::SessionCheck check(sessionCacheFor());
     auto router = server::RouterInit(*s, check);
@@ -45,7 +49,12 @@ platform::Error startMain(const std::string& addr, const std::string& unixPath) 
 
     // Every TCP reply closes its connection, as the web interface's forwarder expects.
     platform::http::Server tcp(router.handler(), {.keepAlive = false});
+    // SIGTERM or SIGINT: stop accepting and end the running requests, whose commands are
+    // killed with their contexts; then the unix side goes the same way and takes its socket
+    // file with it, and the command ends as after any other stop of TCP serving.
+    StopSignals stopSignals([&tcp] { tcp.close(); });
     (void)tcp.serve(std::move(*listener));
+    unixTask.reset();
     return {};
 }
 

@@ -8,7 +8,8 @@
 
 namespace cmd {
 
-// Returns only when the TCP listen fails (its error) or TCP serving stops (nil).
+// Returns only when the TCP listen fails (its error) or TCP serving stops (nil), which
+// SIGTERM and SIGINT bring about: then both listeners close and running requests end.
 platform::Error startMain(const std::string& addr, const std::string& unixPath);
 
 platform::flags::Command serveCommand();

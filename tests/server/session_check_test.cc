@@ -1,0 +1,166 @@
+// The gate's questions to the session store: one per session id at a time, shared by every
+// request for it, and only a few at once.
+#include "server/session_check.h"
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "support/fake_executor.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using platform::Context;
+
+// A session store whose answers wait until the test opens it; every id it is asked about is live.
+class HeldStore {
+public:
+    bool operator()(const Context& ctx, const std::string& sid) {
+        platform::CancelHook hook = ctx.onCancel([this] {
+            { std::lock_guard lock(mu_); }
+            cv_.notify_all();
+        });
+        std::unique_lock lock(mu_);
+        asked_.push_back(sid);
+        maxRunning_ = std::max(maxRunning_, ++running_);
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return open_ || ctx.done(); });
+        --running_;
+        if (ctx.done()) ++stopped_;
+        cv_.notify_all();
+        return !ctx.done();
+    }
+    void open() {
+        std::lock_guard lock(mu_);
+        open_ = true;
+        cv_.notify_all();
+    }
+    // Waits (at most 5 s) until `pred` holds for the store's state.
+    bool until(const std::function<bool(const HeldStore&)>& pred) {
+        std::unique_lock lock(mu_);
+        return cv_.wait_for(lock, 5s, [&] { return pred(*this); });
+    }
+    std::vector<std::string> asked() {
+        std::lock_guard lock(mu_);
+        return asked_;
+    }
+    int maxRunning() {
+        std::lock_guard lock(mu_);
+        return maxRunning_;
+    }
+
+    int running_ = 0;
+    int stopped_ = 0;  // questions whose context ended while held
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    bool open_ = false;
+    int maxRunning_ = 0;
+    std::vector<std::string> asked_;
+};
+
+// Polls what only the checker knows, for at most 5 s.
+bool eventually(const std::function<bool()>& pred) {
+    for (int i = 0; i < 5000; ++i) {
+        if (pred()) return true;
+        std::this_thread::sleep_for(1ms);
+    }
+    return pred();
+}
+
+std::string sid(int n) { return fmt::format("{:032x}", n + 1); }
+
+struct Waiter {
+    explicit Waiter(server::SessionCheck& check, std::string id, Context ctx = Context::background())
+        : thread([&check, id = std::move(id), ctx, this] { live = check.live(ctx, id); }) {}
+    ~Waiter() {
+        if (thread.joinable()) thread.join();
+    }
+    bool result() {
+        thread.join();
+        return live;
+    }
+    bool live = false;
+    std::thread thread;
+};
+
+TEST(SessionCheck, RequestsForOneIdShareOneQuestion) {
+    for (auto cacheFor : {0ms, 2000ms}) {
+        SCOPED_TRACE(cacheFor.count());
+        HeldStore store;
+        server::SessionCheck check(cacheFor, std::chrono::steady_clock::now, std::ref(store));
+        std::vector<std::unique_ptr<Waiter>> waiters;
+        for (int i = 0; i < 8; ++i) waiters.push_back(std::make_unique<Waiter>(check, sid(0)));
+        ASSERT_TRUE(eventually([&] { return check.waiting() == 8; }));
+        store.open();
+        for (auto& w : waiters) EXPECT_TRUE(w->result());
+        EXPECT_EQ(store.asked(), std::vector<std::string>{sid(0)});
+        EXPECT_EQ(check.waiting(), 0u);
+    }
+}
+
+TEST(SessionCheck, ARequestThatEndsStopsWaiting) {
+    HeldStore store;
+    server::SessionCheck check(0ms, std::chrono::steady_clock::now, std::ref(store));
+
+    // One of two leaves: the question goes on for the other.
+    auto [gone, leave] = platform::withCancel(Context::background());
+    Waiter leaving(check, sid(0), gone);
+    Waiter staying(check, sid(0));
+    ASSERT_TRUE(eventually([&] { return check.waiting() == 2; }));
+    leave();
+    EXPECT_FALSE(leaving.result());
+    EXPECT_EQ(check.waiting(), 1u);
+    EXPECT_TRUE(store.until([](const HeldStore& s) { return s.running_ == 1 && s.stopped_ == 0; }));
+
+    // The last one leaves: nobody wants the answer, so the question stops.
+    auto [alone, leaveToo] = platform::withCancel(Context::background());
+    Waiter other(check, sid(1), alone);
+    ASSERT_TRUE(store.until([](const HeldStore& s) { return s.running_ == 2; }));
+    leaveToo();
+    EXPECT_FALSE(other.result());
+    EXPECT_TRUE(store.until([](const HeldStore& s) { return s.stopped_ == 1; }));
+
+    store.open();
+    EXPECT_TRUE(staying.result());
+    // A request that has already ended is not admitted, and asks nothing.
+    EXPECT_FALSE(check.live(gone, sid(2)));
+    EXPECT_EQ(store.asked(), (std::vector<std::string>{sid(0), sid(1)}));
+}
+
+TEST(SessionCheck, OnlyAFewQuestionsRunAtOnce) {
+    HeldStore store;
+    server::SessionCheck check(2000ms, std::chrono::steady_clock::now, std::ref(store));
+    std::vector<std::unique_ptr<Waiter>> waiters;
+    for (int i = 0; i < 10; ++i) waiters.push_back(std::make_unique<Waiter>(check, sid(i)));
+    ASSERT_TRUE(eventually([&] { return check.waiting() == 10; }));
+    ASSERT_TRUE(store.until([](const HeldStore& s) { return s.running_ == 4; }));
+    EXPECT_EQ(store.asked().size(), server::SessionCheck::kMaxAsking);
+    store.open();
+    for (auto& w : waiters) EXPECT_TRUE(w->result());
+    EXPECT_EQ(store.asked().size(), 10u);
+    EXPECT_EQ(store.maxRunning(), 4);
+    // Each confirmation is now cached.
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(check.live(Context::background(), sid(i)));
+    EXPECT_EQ(store.asked().size(), 10u);
+}
+
+// Through the real question (`ubus call session get`): a slow answer is asked for once.
+TEST(SessionCheck, ASlowSessionStoreIsAskedOnce) {
+    const std::string kLive = "0123456789abcdef0123456789abcdef";
+    testsupport::FakeExecutor fake;
+    fake.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
+                {.out = R"({"values":{"token":"5a1e"}})", .delay = 300ms});
+    server::SessionCheck check(2000ms);
+    std::vector<std::unique_ptr<Waiter>> waiters;
+    for (int i = 0; i < 8; ++i) waiters.push_back(std::make_unique<Waiter>(check, kLive));
+    for (auto& w : waiters) EXPECT_TRUE(w->result());
+    EXPECT_EQ(fake.calls().size(), 1u);
+}
+
+}  // namespace
