@@ -1,22 +1,19 @@
 #include "platform/http/server.h"
 
-#include <pthread.h>
 #include <signal.h>
 
-#include <boost/beast/http/read.hpp>
 #include <cerrno>
-#include <condition_variable>
 #include <cstdio>
-#include <deque>
-#include <map>
 #include <mutex>
 #include <set>
-#include <vector>
+#include <unordered_map>
 
 #include "platform/http/internal/ascii.h"
 #include "platform/http/internal/body_reader.h"
 #include "platform/http/internal/conn_watcher.h"
+#include "platform/http/internal/head_reader.h"
 #include "platform/http/internal/response.h"
+#include "platform/http/internal/worker_pool.h"
 
 namespace platform::http {
 
@@ -29,12 +26,12 @@ using internal::Response;
 
 namespace {
 
-// Go's default limit on the request head.
-constexpr size_t kMaxHeaderBytes = (1 << 20) + 4096;
 // How long a connection whose request body was left unread is drained after the reply.
 constexpr auto kLingerTime = std::chrono::seconds(1);
-// Finished connection threads kept for the next connections; more would only hold memory.
-constexpr size_t kMaxIdleThreads = 16;
+// How long a connection thread without a connection waits for the next one before it ends.
+constexpr auto kThreadIdleTime = std::chrono::milliseconds(500);
+// Bytes of unfinished request heads, beyond each connection's own few KiB, that one server holds.
+constexpr size_t kHeadBudget = 16 << 20;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kStackFactor = 8;  // sanitizer frames are much larger
@@ -97,104 +94,36 @@ void ignoreSigpipe() {
 }  // namespace
 
 struct Server::Impl {
-    struct Task {
-        uint64_t id;
-        std::unique_ptr<FdConn> conn;
-    };
     Handler handler;
     ServerOptions options;
     std::mutex mu;
-    std::condition_variable cv;
     bool closed = false;
     std::set<Listener*> listeners;
-    std::map<uint64_t, FdConn*> live;  // connections the server owns, for close()
+    std::unordered_map<uint64_t, FdConn*> live;  // connections the server owns, for close()
     uint64_t nextConn = 1;
-    size_t running = 0;  // connection threads, idle ones too
-    size_t idle = 0;
-    std::deque<Task> queue;  // connections handed to idle threads
-    std::condition_variable work;
-    std::vector<pthread_t> finished;
     internal::ConnWatcher watcher;
+    internal::HeadBudget headBudget{kHeadBudget};
     std::pair<Context, CancelFunc> base = withCancel(Context::background());
+    // Last, so it goes first: its threads use the members above.
+    internal::WorkerPool pool;
 
-    Impl(Handler h, ServerOptions o) : handler(std::move(h)), options(o) {}
-
-    // What a new thread starts with.
-    struct Spawn {
-        Impl* impl;
-        Task task;
-    };
-
-    static void* threadMain(void* arg) {
-        std::unique_ptr<Spawn> spawn(static_cast<Spawn*>(arg));
-        Impl* impl = spawn->impl;
-        Task task = std::move(spawn->task);
-        spawn.reset();
-        for (;;) {
-            impl->serveConn(task.id, std::move(task.conn));
-            std::unique_lock lock(impl->mu);
-            if (!impl->awaitTask(lock, task)) {
-                --impl->running;
-                impl->finished.push_back(pthread_self());
-                impl->cv.notify_all();
-                return nullptr;
-            }
-        }
-    }
-
-    // Keeps the thread idle for the next connection; false when it should end instead.
-    bool awaitTask(std::unique_lock<std::mutex>& lock, Task& next) {
-        if (closed || idle >= kMaxIdleThreads) return false;
-        ++idle;
-        work.wait(lock, [&] { return closed || !queue.empty(); });
-        --idle;
-        if (queue.empty()) return false;
-        next = std::move(queue.front());
-        queue.pop_front();
-        return true;
-    }
+    Impl(Handler h, ServerOptions o)
+        : handler(std::move(h)), options(o), pool(o.stackSize * kStackFactor, kThreadIdleTime) {}
 
     void start(std::unique_ptr<FdConn> conn) {
-        std::unique_lock lock(mu);
-        if (closed) return;
-        uint64_t id = nextConn++;
-        live.emplace(id, conn.get());
-        // Every queued task has its own idle thread waiting for it.
-        if (queue.size() < idle) {
-            queue.push_back(Task{id, std::move(conn)});
-            lock.unlock();
-            work.notify_one();
-            return;
-        }
-        ++running;
-        lock.unlock();
-        auto spawn = std::make_unique<Spawn>(Spawn{this, Task{id, std::move(conn)}});
-        pthread_attr_t attr;
-        pthread_attr_init(&attr);
-        pthread_attr_setstacksize(&attr, std::max<size_t>(options.stackSize * kStackFactor, PTHREAD_STACK_MIN));
-        pthread_t tid;
-        int rc = pthread_create(&tid, &attr, threadMain, spawn.get());
-        pthread_attr_destroy(&attr);
-        if (rc == 0) {
-            spawn.release();
-            return;
-        }
-        std::fprintf(stderr, "http: cannot start a connection thread: %s\n", std::strerror(rc));
-        lock.lock();
-        live.erase(id);
-        --running;
-    }
-
-    void reap() {
-        std::vector<pthread_t> done;
+        uint64_t id;
         {
             std::lock_guard lock(mu);
-            done.swap(finished);
+            if (closed) return;
+            id = nextConn++;
+            live.emplace(id, conn.get());
         }
-        for (pthread_t t : done) pthread_join(t, nullptr);
+        // The task owns the connection until a thread takes it.
+        auto owned = std::make_shared<std::unique_ptr<FdConn>>(std::move(conn));
+        if (!pool.run([this, id, owned] { serveConn(id, std::move(*owned)); })) forget(id);
     }
 
-    // Removes the connection from the server's set; false when close() got there first.
+    // Removes the connection from the server's set.
     void forget(uint64_t id) {
         std::lock_guard lock(mu);
         live.erase(id);
@@ -202,13 +131,18 @@ struct Server::Impl {
 
     void serveConn(uint64_t id, std::unique_ptr<FdConn> conn);
     // One request; false when the connection must not carry another.
-    bool serveRequest(uint64_t id, std::unique_ptr<FdConn>& conn, ConnStream& stream, beast::flat_buffer& buffer);
+    bool serveRequest(uint64_t id, std::unique_ptr<FdConn>& conn, ConnStream& stream, internal::ConnBuffer& buffer);
 };
 
 void Server::Impl::serveConn(uint64_t id, std::unique_ptr<FdConn> conn) {
     ConnStream stream(*conn);
-    beast::flat_buffer buffer;
-    while (conn && serveRequest(id, conn, stream, buffer)) {
+    internal::ConnBuffer buffer;
+    // Nothing a client sends may end the process: whatever escapes a request ends its connection.
+    try {
+        while (conn && serveRequest(id, conn, stream, buffer)) {
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "http: connection from %s ended: %s\n", conn ? conn->remoteAddr().c_str() : "?", e.what());
     }
     if (conn) {
         forget(id);
@@ -217,12 +151,11 @@ void Server::Impl::serveConn(uint64_t id, std::unique_ptr<FdConn> conn) {
 }
 
 bool Server::Impl::serveRequest(uint64_t id, std::unique_ptr<FdConn>& conn, ConnStream& stream,
-                                beast::flat_buffer& buffer) {
+                                internal::ConnBuffer& buffer) {
     RequestParser parser;
-    parser.header_limit(kMaxHeaderBytes);
-    parser.body_limit(boost::none);
-    boost::system::error_code ec;
-    bhttp::read_header(stream, buffer, parser, ec);
+    if (options.headerTimeout.count() > 0) conn->setReadDeadline(SteadyClock::now() + options.headerTimeout);
+    auto ec = internal::readHead(stream, buffer, parser, headBudget);
+    conn->setReadDeadline(std::nullopt);
     if (ec == bhttp::error::header_limit) {
         answerUnreadable(*conn, "431 Request Header Fields Too Large");
         lingeringClose(*conn);
@@ -264,7 +197,17 @@ bool Server::Impl::serveRequest(uint64_t id, std::unique_ptr<FdConn>& conn, Conn
     auto [ctx, cancel] = withCancel(base.first);
     req->setContext(ctx);
 
-    uint64_t watch = watcher.add(conn->fd(), cancel);
+    // However this request ends, the watcher lets go of the socket and the context ends.
+    struct Running {
+        internal::ConnWatcher& watcher;
+        uint64_t watch;
+        CancelFunc cancel;
+        ~Running() {
+            watcher.remove(watch);
+            cancel();
+        }
+    } running{watcher, watcher.add(conn->fd(), cancel), cancel};
+    uint64_t watch = running.watch;
     Response::TakeOver takeOver = [&]() -> Result<ConnPtr> {
         watcher.remove(watch);
         forget(id);
@@ -285,10 +228,7 @@ bool Server::Impl::serveRequest(uint64_t id, std::unique_ptr<FdConn>& conn, Conn
         w.fault();
     }
     watcher.remove(watch);
-    if (w.takenOver()) {
-        cancel();
-        return false;
-    }
+    if (w.takenOver()) return false;
     w.finish(*body);
     cancel();
     if (w.broken()) return false;
@@ -303,7 +243,10 @@ Server::Server(Handler handler, ServerOptions options) : impl_(std::make_unique<
     ignoreSigpipe();
 }
 
-Server::~Server() { close(); }
+Server::~Server() {
+    close();
+    impl_->pool.wait();
+}
 
 Error Server::serve(Listener listener) {
     {
@@ -314,7 +257,6 @@ Error Server::serve(Listener listener) {
     Error result;
     for (;;) {
         auto conn = listener.accept();
-        impl_->reap();
         if (conn) {
             impl_->start(std::move(*conn));
             continue;
@@ -335,13 +277,8 @@ void Server::close() {
         for (Listener* l : impl_->listeners) l->shutdown();
         for (auto& [id, conn] : impl_->live) conn->abort();
     }
-    impl_->work.notify_all();
+    impl_->pool.stop();
     impl_->base.second();
-    {
-        std::unique_lock lock(impl_->mu);
-        impl_->cv.wait(lock, [&] { return impl_->running == 0; });
-    }
-    impl_->reap();
 }
 
 }  // namespace platform::http

@@ -1,4 +1,5 @@
-// The HTTP/1.1 server: one thread per connection with a small stack, no time-outs, no body limit.
+// The HTTP/1.1 server: one thread per connection with a small stack, no body limit, and no
+// time-outs but the optional one on request heads.
 #pragma once
 
 #include <chrono>
@@ -15,7 +16,9 @@ struct ServerOptions {
     bool keepAlive = true;
     // Stack of each connection thread.
     size_t stackSize = 256 * 1024;
-    // How long a connection may take to deliver a request head before it is closed; zero waits without end.
+    // How long a connection may take to deliver a request head before it is closed, counted
+    // from when the server is ready for it (so also the wait between keep-alive requests);
+    // zero waits without end.
     std::chrono::milliseconds headerTimeout{0};
 };
 
@@ -29,7 +32,9 @@ public:
 
     // Accepts and serves until close() or an accept failure; nil after close().
     Error serve(Listener listener);
-    // Stops every serve() and ends the connections the server still owns; their request contexts end.
+    // Stops every serve() and ends the connections the server still owns; every running
+    // request's context ends (taken-over ones too), so commands run under them are killed.
+    // Does not wait for the handlers: the destructor does.
     void close();
 
 private:

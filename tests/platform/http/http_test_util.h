@@ -77,6 +77,7 @@ public:
     }
     const std::string& addr() const { return addr_; }
     bool unix() const { return !dir_.empty(); }
+    void close() { server_.close(); }
 
     ConnPtr connect() const {
         auto conn = unix() ? platform::http::dialUnix(addr_) : platform::http::dialTCP(addr_, 5000ms);

@@ -132,9 +132,12 @@ TEST(Server, RefusalSurvivesALargeUnreadBody) {
     EXPECT_TRUE(reply.ends_with("\r\n\r\nrefused\n")) << reply;
 }
 
-TEST(Server, MalformedRequestsGetGoAnswers) {
+TEST(Server, MalformedRequestsGetGoAnswersAndServingGoesOn) {
     Watchdog dog;
     TestServer server(echo);
+    const std::string kTooLarge =
+        "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: "
+        "close\r\n\r\n431 Request Header Fields Too Large";
     const std::pair<std::string, std::string> cases[] = {
         {"NOT A REQUEST\r\n\r\n",
          "HTTP/1.1 400 Bad Request\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: close\r\n\r\n400 Bad "
@@ -145,9 +148,10 @@ TEST(Server, MalformedRequestsGetGoAnswers) {
         {"GET / HTTP/1.1\r\n\r\n",
          "HTTP/1.1 400 Bad Request: missing required Host header\r\nContent-Type: text/plain; "
          "charset=utf-8\r\nConnection: close\r\n\r\n400 Bad Request: missing required Host header"},
-        {"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(1100000, 'a') + "\r\n\r\n",
-         "HTTP/1.1 431 Request Header Fields Too Large\r\nContent-Type: text/plain; charset=utf-8\r\nConnection: "
-         "close\r\n\r\n431 Request Header Fields Too Large"},
+        {"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(1100000, 'a') + "\r\n\r\n", kTooLarge},
+        // Fields too long for the parser to keep, though the head is within the limit.
+        {"GET / HTTP/1.1\r\nHost: x\r\nX-Big: " + std::string(65534, 'a') + "\r\n\r\n", kTooLarge},
+        {"GET / HTTP/1.1\r\nHost: x\r\n" + std::string(70000, 'N') + ": v\r\n\r\n", kTooLarge},
     };
     for (const auto& [request, reply] : cases) {
         SCOPED_TRACE(request.substr(0, 40));
@@ -158,6 +162,7 @@ TEST(Server, MalformedRequestsGetGoAnswers) {
         reader.join();
         EXPECT_EQ(got, reply);
     }
+    EXPECT_EQ(Session(server).ask("GET /after HTTP/1.1\r\nHost: x\r\n\r\n").second, "GET /after q= body=");
 }
 
 TEST(Server, NotFoundIsGoByteForByte) {

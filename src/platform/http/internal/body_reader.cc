@@ -23,12 +23,18 @@ Result<size_t> BodyReader::read(char* buf, size_t n) {
         body.size = n;
         body.more = true;
         boost::system::error_code ec;
-        http::read_some(stream_, buffer_, parser_, ec);
+        Error thrown;
+        try {
+            http::read_some(stream_, buffer_, parser_, ec);
+        } catch (const std::exception& e) {
+            // A trailer field too long for Beast to keep.
+            thrown = Error(e.what());
+        }
         if (ec == http::error::need_buffer) ec = {};
         size_t got = n - parser_.get().body().size;
-        if (ec) {
+        if (ec || thrown) {
             // A body cut short reads as Go's io.ErrUnexpectedEOF; a broken connection keeps its own text.
-            error_ = stream_.error() ? stream_.error() : Error("unexpected EOF");
+            error_ = thrown ? thrown : stream_.error() ? stream_.error() : Error("unexpected EOF");
             if (got > 0) return got;
             return fail(error_);
         }

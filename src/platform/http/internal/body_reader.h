@@ -2,10 +2,10 @@
 // with "100 Continue" sent on the first read when the client asked for it.
 #pragma once
 
-#include <boost/beast/core/flat_buffer.hpp>
 #include <boost/beast/http/buffer_body.hpp>
 #include <boost/beast/http/parser.hpp>
 
+#include "platform/http/internal/conn_buffer.h"
 #include "platform/http/internal/conn_stream.h"
 
 namespace platform::http::internal {
@@ -14,8 +14,7 @@ using RequestParser = boost::beast::http::request_parser<boost::beast::http::buf
 
 class BodyReader : public io::Reader {
 public:
-    BodyReader(Conn& conn, ConnStream& stream, boost::beast::flat_buffer& buffer, RequestParser& parser,
-               bool expectContinue)
+    BodyReader(Conn& conn, ConnStream& stream, ConnBuffer& buffer, RequestParser& parser, bool expectContinue)
         : conn_(conn), stream_(stream), buffer_(buffer), parser_(parser), expectContinue_(expectContinue) {}
 
     Result<size_t> read(char* buf, size_t n) override;
@@ -29,7 +28,7 @@ public:
 private:
     Conn& conn_;
     ConnStream& stream_;
-    boost::beast::flat_buffer& buffer_;
+    ConnBuffer& buffer_;
     RequestParser& parser_;
     bool expectContinue_;
     bool continueSent_ = false;

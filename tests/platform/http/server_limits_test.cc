@@ -1,0 +1,242 @@
+// The server under hostile or careless clients: heads that never finish, many connections at
+// once, and what memory they leave behind.
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <atomic>
+#include <fstream>
+#include <future>
+
+#include "http_test_util.h"
+#include "platform/exec/exec.h"
+
+namespace {
+
+using namespace httptest;
+using platform::http::Request;
+using platform::http::ResponseWriter;
+
+void hello(ResponseWriter& w, Request&) { w.write("hello"); }
+
+// The process's resident memory in KiB.
+long residentKiB() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.starts_with("VmRSS:")) return std::stol(line.substr(6));
+    }
+    return -1;
+}
+
+// The resident memory once it stops changing: the server has taken in what was sent.
+long settledResidentKiB() {
+    long last = residentKiB();
+    for (int i = 0; i < 30; ++i) {
+        std::this_thread::sleep_for(100ms);
+        long now = residentKiB();
+        if (std::abs(now - last) < 512) return now;
+        last = now;
+    }
+    return last;
+}
+
+// Whether the open-file limit allows `n` descriptors, raised to the hard limit when needed.
+bool canOpen(rlim_t n) {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return false;
+    if (lim.rlim_cur < n && lim.rlim_max >= n) {
+        lim.rlim_cur = lim.rlim_max;
+        ::setrlimit(RLIMIT_NOFILE, &lim);
+    }
+    return ::getrlimit(RLIMIT_NOFILE, &lim) == 0 && lim.rlim_cur >= n;
+}
+
+// Sanitizers keep freed memory and grow every stack: their resident sizes say nothing here.
+bool sanitized() {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return true;
+#else
+    return false;
+#endif
+}
+
+// How long until the server ends the connection, reading whatever it sends; nullopt when
+// it is still open after `limit`.
+std::optional<std::chrono::milliseconds> closedWithin(platform::http::Conn& conn, std::chrono::milliseconds limit) {
+    auto begin = platform::SteadyClock::now();
+    conn.setReadDeadline(begin + limit);
+    char buf[256];
+    for (;;) {
+        auto got = conn.read(buf, sizeof buf);
+        if (!got && got.error().message().find("i/o timeout") != std::string::npos) {
+            conn.setReadDeadline(platform::SteadyClock::now() + 10s);
+            return std::nullopt;
+        }
+        if (!got || *got == 0) {
+            return std::chrono::duration_cast<std::chrono::milliseconds>(platform::SteadyClock::now() - begin);
+        }
+    }
+}
+
+TEST(ServerLimits, HeadTimeoutClosesSlowHeadsOnly) {
+    Watchdog dog;
+    constexpr auto kTimeout = 300ms;
+    TestServer server(
+        [](ResponseWriter& w, Request& r) {
+            // A body that comes slowly is not held to the head's time.
+            char buf[16];
+            std::string body;
+            for (;;) {
+                auto got = r.body().read(buf, sizeof buf);
+                if (!got || *got == 0) break;
+                body.append(buf, *got);
+            }
+            w.write("body=" + body);
+        },
+        {.keepAlive = true, .headerTimeout = kTimeout});
+    struct Case {
+        const char* name;
+        std::string sent;  // then nothing more
+    };
+    const Case cases[] = {
+        {"nothing sent", ""},
+        {"head cut short", "GET / HTTP/1.1\r\nHost: x\r\nX-A: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto conn = server.connect();
+        if (!c.sent.empty()) send(*conn, c.sent);
+        auto closed = closedWithin(*conn, 5s);
+        ASSERT_TRUE(closed);
+        EXPECT_GE(*closed, kTimeout - 50ms);
+    }
+
+    // The head trickles in within the time; the body takes longer; then the connection idles.
+    Session session(server);
+    send(*session.conn, "POST / HTTP/1.1\r\n");
+    std::this_thread::sleep_for(kTimeout / 3);
+    send(*session.conn, "Host: x\r\nContent-Length: 4\r\n\r\nab");
+    std::this_thread::sleep_for(kTimeout * 2);
+    auto [head, body] = session.ask("cd");
+    EXPECT_EQ(body, "body=abcd");
+    // The next head has its own time, from the end of the reply.
+    auto closed = closedWithin(*session.conn, 5s);
+    ASSERT_TRUE(closed);
+    EXPECT_GE(*closed, kTimeout - 50ms);
+}
+
+TEST(ServerLimits, NoHeadTimeoutByDefault) {
+    Watchdog dog;
+    TestServer server(hello);
+    Session session(server);
+    EXPECT_FALSE(closedWithin(*session.conn, 700ms));
+    EXPECT_EQ(session.ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
+}
+
+// Clients that stop in the middle of a large head hold little of the server's memory:
+// beyond a few KiB each they draw on a shared budget, and are refused once it is spent.
+TEST(ServerLimits, StalledLargeHeadsHoldLittleMemory) {
+    if (sanitized()) GTEST_SKIP() << "resident memory is meaningless under sanitizers";
+    constexpr int kClients = 400;
+    if (!canOpen(2 * kClients + 64)) GTEST_SKIP() << "too few descriptors allowed";
+    Watchdog dog(60s);
+    TestServer server(hello);
+    const std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(1 << 20, 'a');
+    long before = residentKiB();
+    std::vector<ConnPtr> conns;
+    std::vector<std::thread> senders;
+    for (int t = 0; t < 8; ++t) {
+        senders.emplace_back([&, t] {
+            for (int i = t; i < kClients; i += 8) {
+                auto conn = server.connect();
+                // A refused client may find the connection closed before all of it is sent.
+                (void)conn->write(head);
+                static std::mutex mu;
+                std::lock_guard lock(mu);
+                conns.push_back(std::move(conn));
+            }
+        });
+    }
+    for (auto& s : senders) s.join();
+    long grown = settledResidentKiB() - before;
+    EXPECT_LE(grown, 64 * 1000) << "KiB for " << kClients << " stalled heads";
+    int refused = 0;
+    for (auto& conn : conns) {
+        conn->setReadDeadline(platform::SteadyClock::now() + 1ms);
+        char buf[64];
+        auto got = conn->read(buf, sizeof buf);
+        if (got && std::string_view(buf, *got).starts_with("HTTP/1.1 431 ")) ++refused;
+    }
+    EXPECT_GT(refused, 0) << "the budget for unfinished heads was never spent";
+    // Served as ever once they are gone.
+    conns.clear();
+    EXPECT_EQ(Session(server).ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
+}
+
+// Once many idle connections have come and gone, their threads and buffers are given back
+// without waiting for the next client.
+TEST(ServerLimits, MemoryComesBackAfterConnectionsClose) {
+    if (sanitized()) GTEST_SKIP() << "resident memory is meaningless under sanitizers";
+    constexpr int kClients = 4000;
+    if (!canOpen(2 * kClients + 64)) GTEST_SKIP() << "too few descriptors allowed";
+    Watchdog dog(60s);
+    TestServer server(hello);
+    long fresh = residentKiB();
+    {
+        std::vector<ConnPtr> conns;
+        for (int i = 0; i < kClients; ++i) conns.push_back(server.connect());
+        // Every connection has its thread once this one is answered.
+        EXPECT_EQ(Session(server).ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
+        EXPECT_GT(residentKiB() - fresh, 8 * 1024) << "the connections should cost memory while open";
+    }
+    long after = 0;
+    for (int i = 0; i < 50; ++i) {
+        std::this_thread::sleep_for(100ms);
+        after = residentKiB();
+        if (after - fresh <= 2048) break;
+    }
+    EXPECT_LE(after - fresh, 2048) << "KiB still held; fresh " << fresh;
+}
+
+// Closing the server ends what runs under it at once: requests' contexts (so their commands
+// are killed), taken-over connections' contexts too; the server's end then waits for them.
+TEST(ServerLimits, CloseEndsRunningRequests) {
+    Watchdog dog;
+    std::atomic<int> started{0};
+    std::atomic<int> finished{0};
+    std::promise<std::string> commandOutcome;
+    std::promise<bool> tunnelEnded;
+    auto server = std::make_unique<TestServer>([&](ResponseWriter& w, Request& r) {
+        if (r.path() == "/command") {
+            ++started;
+            auto out = platform::exec::run(r.context(), platform::exec::Command::args({"sleep", "30"}));
+            commandOutcome.set_value(out.error.message());
+        } else {
+            auto conn = w.takeOver();
+            ++started;
+            tunnelEnded.set_value(r.context().waitFor(10s));
+        }
+        std::this_thread::sleep_for(1s);  // the handler's own end is waited for
+        ++finished;
+    });
+    Session command(*server);
+    Session tunnel(*server);
+    Session idle(*server);
+    send(*command.conn, "GET /command HTTP/1.1\r\nHost: x\r\n\r\n");
+    send(*tunnel.conn, "GET /tunnel HTTP/1.1\r\nHost: x\r\n\r\n");
+    while (started < 2) std::this_thread::sleep_for(5ms);
+
+    auto begin = platform::SteadyClock::now();
+    server->close();
+    EXPECT_LT(platform::SteadyClock::now() - begin, 500ms) << "close() must not wait for handlers";
+    auto outcome = commandOutcome.get_future();
+    ASSERT_EQ(outcome.wait_for(5s), std::future_status::ready);
+    EXPECT_EQ(outcome.get(), "signal: killed");
+    EXPECT_TRUE(tunnelEnded.get_future().get());
+    EXPECT_TRUE(closedWithin(*idle.conn, 2s)) << "an idle connection is closed";
+    EXPECT_FALSE(platform::http::dialTCP(server->addr(), 1000ms)) << "no new connection is taken";
+    server.reset();
+    EXPECT_EQ(finished.load(), 2);
+}
+
+}  // namespace
