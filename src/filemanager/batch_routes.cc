@@ -30,6 +30,13 @@ struct FileId {
 
 FileId idOf(const struct stat& st) { return FileId{st.st_dev, st.st_ino}; }
 
+// Whether `path` (its last link followed or not) is the entry `st` describes.
+bool isSameEntry(const std::string& path, const struct stat& st, bool followLink) {
+    struct stat other;
+    int rc = followLink ? ::stat(path.c_str(), &other) : ::lstat(path.c_str(), &other);
+    return rc == 0 && idOf(other) == idOf(st);
+}
+
 // Copies one regular file (a link is followed) into `dst`, a new file getting
 // the permission bits of the file read; a special file is refused unopened. A
 // target that is the source itself (through a link) is refused, and a failed
@@ -38,8 +45,7 @@ Error copyFile(const std::string& src, const std::string& dst, bool makeParent) 
     struct stat st;
     auto in = openRegular(src, &st);
     if (!in) return in.error();
-    struct stat target;
-    if (::stat(dst.c_str(), &target) == 0 && idOf(target) == idOf(st)) return pathError("copy", dst, EINVAL);
+    if (isSameEntry(dst, st, true)) return pathError("copy", dst, EINVAL);
     if (makeParent) {
         if (Error e = mkdirAll(parentDir(dst), 0755)) return e;
     }
@@ -121,14 +127,12 @@ Error doCopyMove(const Options& opts, const std::string& srcDir, const std::stri
     if (move) {
         // The same entry by another path (a linked folder): rename would do
         // nothing and call it done.
-        struct stat target;
-        if (::lstat(dst->c_str(), &target) == 0 && idOf(target) == idOf(st)) return pathError("rename", *dst, EINVAL);
+        if (isSameEntry(*dst, st, false)) return pathError("rename", *dst, EINVAL);
         return renameEntry(*src, *dst);
     }
     if (!S_ISDIR(st.st_mode)) return copyFile(*src, *dst, true);
     // The same folder by another path: every file would be copied onto itself.
-    struct stat target;
-    if (::stat(dst->c_str(), &target) == 0 && idOf(target) == idOf(st)) return pathError("copy", *dst, EINVAL);
+    if (isSameEntry(*dst, st, true)) return pathError("copy", *dst, EINVAL);
     return copyDir(*src, *dst, st);
 }
 
