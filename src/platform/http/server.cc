@@ -31,7 +31,7 @@ constexpr auto kLingerTime = std::chrono::seconds(1);
 // How long a connection thread without a connection waits for the next one before it ends.
 constexpr auto kThreadIdleTime = std::chrono::milliseconds(500);
 // Bytes of unfinished request heads, beyond each connection's own few KiB, that one server holds.
-constexpr size_t kHeadBudget = 16 << 20;
+constexpr size_t kHeadBudget = 8 << 20;
 
 #if defined(__SANITIZE_ADDRESS__)
 constexpr size_t kStackFactor = 8;  // sanitizer frames are much larger

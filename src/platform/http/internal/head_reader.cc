@@ -12,7 +12,7 @@ namespace {
 // Go's default limit on the request head.
 constexpr size_t kMaxHeaderBytes = (1 << 20) + 4096;
 // What a connection may hold of a head without asking the budget: most heads are far smaller.
-constexpr size_t kOwnHeadBytes = 16 * 1024;
+constexpr size_t kOwnHeadBytes = 8 * 1024;
 }  // namespace
 
 bool HeadBudget::take(size_t n) {

@@ -1,0 +1,3 @@
+module conn_flood
+
+go 1.19
