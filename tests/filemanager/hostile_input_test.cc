@@ -102,22 +102,16 @@ TEST_F(HostileInput, NulBytesNeverReachTheFileSystem) {
 
 TEST_F(HostileInput, TheWorkDirectoryIsNeverAnEntry) {
     const std::string invalid = ws.opts.dir + ": invalid argument\n";
+    const std::string chmodFailed = "Failed to chmod: chmod " + invalid;
     const char* failedDot = "{\"failed\":[\".\"],\"success\":false}\n";
     run({
-        {"chmod", handleChmod, {{"name", "."}, {"mode", "0"}}, 500, "Failed to chmod: chmod " + invalid},
-        {"chmod of the parent",
-         handleChmod,
-         {{"dir", "/"}, {"name", ".."}, {"mode", "0"}},
-         500,
-         "Failed to chmod: chmod " + invalid},
+        {"chmod", handleChmod, {{"name", "."}, {"mode", "0"}}, 500, chmodFailed},
+        {"chmod of the parent", handleChmod, {{"dir", "/"}, {"name", ".."}, {"mode", "0"}}, 500, chmodFailed},
         {"chown", handleChown, {{"name", "/"}, {"owner", "alice"}}, 500, "Failed to chown: chown " + invalid},
         {"rename onto", handleRename, {{"from", "a.txt"}, {"to", "."}}, 500, "Failed to rename\n"},
         {"delete", handleDelete, {{"name", "/"}}, 500, "Failed to delete\n"},
-        {"copy a folder's content over the work directory",
-         handleCopy,
-         {{"srcDir", "sub"}, {"dstDir", "/"}, {"names[]", "."}},
-         200,
-         failedDot},
+        // The folder's content would land in the work directory.
+        {"copy onto", handleCopy, {{"srcDir", "sub"}, {"dstDir", "/"}, {"names[]", "."}}, 200, failedDot},
         {"move", handleMove, {{"srcDir", "/"}, {"dstDir", "sub"}, {"names[]", "."}}, 200, failedDot},
     });
     EXPECT_FALSE(ws.exists("inner.txt"));
@@ -129,27 +123,15 @@ TEST_F(HostileInput, CopyOrMoveOntoTheSameFileFailsAndTouchesNothing) {
     ASSERT_EQ(::symlink("../a.txt", ws.path("links/a.txt").c_str()), 0);
     ASSERT_EQ(::symlink("../sub", ws.path("links/sub").c_str()), 0);
     const char* failedA = "{\"failed\":[\"a.txt\"],\"success\":false}\n";
+    const char* failedSub = "{\"failed\":[\"sub\"],\"success\":false}\n";
+    const Pairs viaSelf = {{"srcDir", "/"}, {"dstDir", "selfdir"}, {"names[]", "a.txt"}};
+    const Pairs ontoLink = {{"srcDir", "/"}, {"dstDir", "links"}, {"names[]", "a.txt"}};
+    const Pairs folderOntoItself = {{"srcDir", "/"}, {"dstDir", "links"}, {"names[]", "sub"}};
     run({
-        {"copy through a linked folder",
-         handleCopy,
-         {{"srcDir", "/"}, {"dstDir", "selfdir"}, {"names[]", "a.txt"}},
-         200,
-         failedA},
-        {"copy onto a link to the source",
-         handleCopy,
-         {{"srcDir", "/"}, {"dstDir", "links"}, {"names[]", "a.txt"}},
-         200,
-         failedA},
-        {"copy a folder onto itself",
-         handleCopy,
-         {{"srcDir", "/"}, {"dstDir", "links"}, {"names[]", "sub"}},
-         200,
-         "{\"failed\":[\"sub\"],\"success\":false}\n"},
-        {"move through a linked folder",
-         handleMove,
-         {{"srcDir", "/"}, {"dstDir", "selfdir"}, {"names[]", "a.txt"}},
-         200,
-         failedA},
+        {"copy through a linked folder", handleCopy, viaSelf, 200, failedA},
+        {"copy onto a link to it", handleCopy, ontoLink, 200, failedA},
+        {"copy a folder onto itself", handleCopy, folderOntoItself, 200, failedSub},
+        {"move through a linked folder", handleMove, viaSelf, 200, failedA},
         // rename(2) of a name onto itself leaves it as it is.
         {"rename onto itself", handleRename, {{"from", "a.txt"}, {"to", "a.txt"}}, 200, R"({"success":true})"},
     });
