@@ -143,6 +143,8 @@ void Server::Impl::serveConn(uint64_t id, std::unique_ptr<FdConn> conn) {
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "http: connection from %s ended: %s\n", conn ? conn->remoteAddr().c_str() : "?", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "http: connection from %s ended\n", conn ? conn->remoteAddr().c_str() : "?");
     }
     if (conn) {
         forget(id);

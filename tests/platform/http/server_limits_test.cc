@@ -125,6 +125,34 @@ TEST(ServerLimits, HeadTimeoutClosesSlowHeadsOnly) {
     EXPECT_GE(*closed, kTimeout - 50ms);
 }
 
+// A trailer field too long for the parser fails the body's reading, read by the handler or
+// drained after it; the connection ends and serving goes on.
+TEST(ServerLimits, TrailerTooLongEndsOnlyItsConnection) {
+    Watchdog dog;
+    std::atomic<bool> readFailed{false};
+    TestServer server([&](ResponseWriter& w, Request& r) {
+        if (r.path() == "/read") {
+            char buf[256];
+            for (;;) {
+                auto got = r.body().read(buf, sizeof buf);
+                if (!got) readFailed = true;
+                if (!got || *got == 0) break;
+            }
+        }
+        w.write("hello");
+    });
+    for (const char* path : {"/read", "/unread"}) {
+        SCOPED_TRACE(path);
+        auto conn = server.connect();
+        send(*conn, std::string("POST ") + path +
+                        " HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX-T: " +
+                        std::string(70000, 'a') + "\r\n\r\n");
+        readAll(*conn);
+    }
+    EXPECT_TRUE(readFailed);
+    EXPECT_EQ(Session(server).ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
+}
+
 TEST(ServerLimits, NoHeadTimeoutByDefault) {
     Watchdog dog;
     TestServer server(hello);
