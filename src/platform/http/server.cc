@@ -33,7 +33,7 @@ constexpr auto kThreadIdleTime = std::chrono::milliseconds(500);
 // Bytes of unfinished request heads, beyond each connection's own few KiB, that one server holds.
 constexpr size_t kHeadBudget = 8 << 20;
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 constexpr size_t kStackFactor = 8;  // sanitizer frames are much larger
 #else
 constexpr size_t kStackFactor = 1;
