@@ -10,6 +10,9 @@ namespace {
 
 // Live sessions at once on one router are few; past this the cache is pruned.
 constexpr size_t kMaxCached = 64;
+// Uses of one confirmation that mark its session as in heavy use: a page polling once a
+// second stays below; a burst or a busy page goes past.
+constexpr int kBusyUses = 16;
 
 bool askSessionStore(const platform::Context& ctx, const std::string& sid) {
     return service::sessionToken(ctx, sid).has_value();
@@ -81,30 +84,41 @@ size_t SessionCheck::waiting() {
 bool SessionCheck::cached(const std::string& sid) {
     auto it = confirmed_.find(sid);
     if (it == confirmed_.end()) return false;
-    if (now_() < it->second) return true;
-    confirmed_.erase(it);
-    return false;
+    auto now = now_();
+    Confirmed& c = it->second;
+    if (now >= c.until) {
+        confirmed_.erase(it);
+        return false;
+    }
+    // A session in heavy use is asked about again shortly before its confirmation runs out,
+    // so that its requests never all wait for the question at once.
+    if (++c.uses >= kBusyUses && now >= c.until - cacheFor_ / 4 && !open_.contains(sid)) open(sid);
+    return true;
 }
 
 void SessionCheck::remember(const std::string& sid, std::chrono::steady_clock::time_point asked) {
     auto now = now_();
     if (confirmed_.size() >= kMaxCached) {
-        std::erase_if(confirmed_, [&](const auto& entry) { return entry.second <= now; });
+        std::erase_if(confirmed_, [&](const auto& entry) { return entry.second.until <= now; });
         if (confirmed_.size() >= kMaxCached) confirmed_.clear();
     }
-    confirmed_[sid] = asked + cacheFor_;
+    confirmed_[sid] = Confirmed{.until = asked + cacheFor_};
+}
+
+std::shared_ptr<SessionCheck::Question> SessionCheck::open(const std::string& sid) {
+    auto q = std::make_shared<Question>();
+    q->sid = sid;
+    std::tie(q->ctx, q->cancel) = platform::withCancel(platform::Context::background());
+    open_[sid] = q;
+    queue_.push_back(q);
+    if (idleAskers_ == 0 && askers_.size() < kMaxAsking) askers_.emplace_back([this] { askLoop(); });
+    work_.notify_one();
+    return q;
 }
 
 std::shared_ptr<SessionCheck::Question> SessionCheck::join(const std::string& sid) {
-    auto& q = open_[sid];
-    if (!q) {
-        q = std::make_shared<Question>();
-        q->sid = sid;
-        std::tie(q->ctx, q->cancel) = platform::withCancel(platform::Context::background());
-        queue_.push_back(q);
-        if (idleAskers_ == 0 && askers_.size() < kMaxAsking) askers_.emplace_back([this] { askLoop(); });
-        work_.notify_one();
-    }
+    auto it = open_.find(sid);
+    auto q = it != open_.end() ? it->second : open(sid);
     ++q->waiters;
     ++waiting_;
     return q;
@@ -136,7 +150,10 @@ void SessionCheck::askLoop() {
         lock.lock();
         q->answered = true;
         q->live = live;
-        if (live && cacheFor_.count() > 0) remember(q->sid, asked);
+        if (live && cacheFor_.count() > 0)
+            remember(q->sid, asked);
+        else if (!live && !q->ctx.done())
+            confirmed_.erase(q->sid);  // a logout seen early ends the trust at once
         auto it = open_.find(q->sid);
         if (it != open_.end() && it->second == q) open_.erase(it);
         q->done.notify_all();

@@ -36,7 +36,8 @@ public:
 
     // `cacheFor` 0 asks the session store for every request; above 0, a confirmation is
     // trusted that long after it was asked for, so a logout takes at most that long to reach
-    // this API. By default the question is `ubus call session get`.
+    // this API. A session in heavy use is asked about again in the last quarter of that
+    // time, in the background. By default the question is `ubus call session get`.
     explicit SessionCheck(std::chrono::milliseconds cacheFor = {}, Clock now = std::chrono::steady_clock::now,
                           Ask ask = {});
     // Ends the questions still asked and waits for them. No call of live() may run then.
@@ -54,8 +55,14 @@ public:
 private:
     struct Question;
 
+    struct Confirmed {
+        std::chrono::steady_clock::time_point until;  // trusted until
+        int uses = 0;                                 // requests it admitted
+    };
+
     bool cached(const std::string& sid);                                                 // under mu_
     void remember(const std::string& sid, std::chrono::steady_clock::time_point asked);  // under mu_
+    std::shared_ptr<Question> open(const std::string& sid);                              // under mu_
     std::shared_ptr<Question> join(const std::string& sid);                              // under mu_
     bool leave(const std::shared_ptr<Question>& q);                                      // under mu_
     void askLoop();
@@ -65,9 +72,9 @@ private:
     const Ask ask_;
 
     std::mutex mu_;  // guards everything below; never held while asking
-    std::unordered_map<std::string, std::chrono::steady_clock::time_point> confirmed_;  // sid -> trusted until
-    std::unordered_map<std::string, std::shared_ptr<Question>> open_;                   // sid -> its question
-    std::deque<std::shared_ptr<Question>> queue_;                                       // not yet asked
+    std::unordered_map<std::string, Confirmed> confirmed_;
+    std::unordered_map<std::string, std::shared_ptr<Question>> open_;  // sid -> its question
+    std::deque<std::shared_ptr<Question>> queue_;                      // not yet asked
     std::condition_variable work_;
     std::vector<std::thread> askers_;  // at most kMaxAsking, started when needed
     size_t idleAskers_ = 0;

@@ -5,8 +5,10 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <thread>
 
 #include "support/fake_executor.h"
@@ -148,6 +150,81 @@ TEST(SessionCheck, OnlyAFewQuestionsRunAtOnce) {
     // Each confirmation is now cached.
     for (int i = 0; i < 10; ++i) EXPECT_TRUE(check.live(Context::background(), sid(i)));
     EXPECT_EQ(store.asked().size(), 10u);
+}
+
+// A session store that answers at once from a list of live ids, and counts its questions.
+class ListStore {
+public:
+    explicit ListStore(std::set<std::string> live) : live_(std::move(live)) {}
+    bool operator()(const Context&, const std::string& sid) {
+        std::lock_guard lock(mu_);
+        ++asked_;
+        cv_.notify_all();
+        return live_.contains(sid);
+    }
+    void logout(const std::string& sid) {
+        std::lock_guard lock(mu_);
+        live_.erase(sid);
+    }
+    int asked() {
+        std::lock_guard lock(mu_);
+        return asked_;
+    }
+    // Waits (at most 5 s) until `n` questions were asked.
+    bool askedReaches(int n) {
+        std::unique_lock lock(mu_);
+        return cv_.wait_for(lock, 5s, [&] { return asked_ >= n; });
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::set<std::string> live_;
+    int asked_ = 0;
+};
+
+// A session in heavy use is asked about again before its confirmation runs out, in the
+// background; one in light use only when it has run out. Either way no confirmation is
+// trusted longer than the cache time after it was asked for.
+TEST(SessionCheck, ABusySessionIsAskedAgainBeforeItsConfirmationRunsOut) {
+    std::atomic<int> ms{0};
+    auto clock = [&ms] { return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms.load()); };
+    const auto bg = Context::background();
+    const std::string busy = sid(0), light = sid(1);
+    ListStore store({busy, light});
+    server::SessionCheck check(2000ms, clock, std::ref(store));
+
+    EXPECT_TRUE(check.live(bg, busy));
+    EXPECT_TRUE(check.live(bg, light));
+    ms = 100;
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(check.live(bg, busy));
+    EXPECT_TRUE(check.live(bg, light));
+    EXPECT_EQ(store.asked(), 2);  // busy, but far from running out
+
+    ms = 1600;
+    EXPECT_TRUE(check.live(bg, busy));
+    EXPECT_TRUE(check.live(bg, light));
+    ASSERT_TRUE(store.askedReaches(3));  // the busy one, in the background
+    // Past the first confirmation: the busy session stands on the second one (or waits for
+    // it), the light one asks now.
+    ms = 2000;
+    EXPECT_TRUE(check.live(bg, busy));
+    EXPECT_TRUE(check.live(bg, light));
+    EXPECT_EQ(store.asked(), 4);
+    ms = 3599;
+    EXPECT_TRUE(check.live(bg, busy));
+    EXPECT_EQ(store.asked(), 4);
+    ms = 3600;
+    EXPECT_TRUE(check.live(bg, busy));
+    EXPECT_EQ(store.asked(), 5);
+
+    // A logout that the early question sees ends the trust before the cache time is over.
+    for (int i = 0; i < 20; ++i) EXPECT_TRUE(check.live(bg, busy));
+    store.logout(busy);
+    ms = 5100;
+    EXPECT_TRUE(check.live(bg, busy));
+    ASSERT_TRUE(store.askedReaches(6));
+    EXPECT_TRUE(eventually([&] { return !check.live(bg, busy); }));
 }
 
 // Through the real question (`ubus call session get`): a slow answer is asked for once.
