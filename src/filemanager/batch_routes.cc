@@ -49,10 +49,10 @@ Error copyFile(const std::string& src, const std::string& dst, bool makeParent) 
     if (makeParent) {
         if (Error e = mkdirAll(parentDir(dst), 0755)) return e;
     }
-    platform::AtomicWriteOptions mode;
-    mode.newMode = st.st_mode & 0777;
+    platform::AtomicWriteOptions options;
+    options.newMode = st.st_mode & 0777;
     // A tree of small files: one sync each would cost seconds per thousand.
-    mode.sync = false;
+    options.sync = false;
     return platform::writeFileAtomic(
         dst,
         [&](platform::io::Writer& out) {
@@ -60,7 +60,7 @@ Error copyFile(const std::string& src, const std::string& dst, bool makeParent) 
             auto copied = copyInto(reader, out);
             return copied ? Error() : copied.error();
         },
-        mode);
+        options);
 }
 
 // Walks `src` parents first, names in byte order, links not followed. The

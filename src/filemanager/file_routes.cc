@@ -46,8 +46,8 @@ Reply handleUpload(const Options& opts, const Form& form) {
     if (!target) return Reply::error(500, "Failed to save file");
     // A new file whole or nothing: a failure (a full disk) keeps the old file as it was.
     int64_t written = 0;
-    platform::AtomicWriteOptions mode;
-    mode.newMode = 0666;
+    platform::AtomicWriteOptions options;
+    options.newMode = 0666;  // less the umask, as for any new file
     platform::Error err = platform::writeFileAtomic(
         *target,
         [&](platform::io::Writer& out) {
@@ -57,7 +57,7 @@ Reply handleUpload(const Options& opts, const Form& form) {
             written = *n;
             return platform::Error();
         },
-        mode);
+        options);
     if (err) return Reply::error(500, "Failed to save file");
     return jsonReply(SizeBody{written, true});
 }
