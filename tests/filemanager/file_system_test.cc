@@ -55,7 +55,11 @@ TEST(OpenRegular, OnlyRegularFilesAreOpened) { expectOnlyRegularFilesOpen(true);
 TEST(OpenRegular, OnlyRegularFilesAreOpenedWithoutProc) {
     if (!testing::inSandbox()) return;
     // The sandbox's own mounts at /proc, in its own mount namespace: its proc,
-    // and under it the copy of the machine's.
+    // and under it the copy of the machine's. A new one comes back at the end,
+    // for the leak checker of sanitizer builds.
+    struct ProcBack {
+        ~ProcBack() { ::mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr); }
+    } procBack;
     for (int i = 0; i < 4 && ::access("/proc/self/fd", F_OK) == 0; ++i) ASSERT_EQ(::umount2("/proc", MNT_DETACH), 0);
     ASSERT_NE(::access("/proc/self/fd", F_OK), 0);
     expectOnlyRegularFilesOpen(false);
