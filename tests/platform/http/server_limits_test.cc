@@ -188,12 +188,16 @@ TEST(ServerLimits, StalledLargeHeadsHoldLittleMemory) {
     for (auto& s : senders) s.join();
     long grown = settledResidentKiB() - before;
     EXPECT_LE(grown, 64 * 1000) << "KiB for " << kClients << " stalled heads";
+    // Refused clients are answered 431 as their threads get to them.
     int refused = 0;
-    for (auto& conn : conns) {
-        conn->setReadDeadline(platform::SteadyClock::now() + 1ms);
-        char buf[64];
-        auto got = conn->read(buf, sizeof buf);
-        if (got && std::string_view(buf, *got).starts_with("HTTP/1.1 431 ")) ++refused;
+    auto until = platform::SteadyClock::now() + 10s;
+    while (refused == 0 && platform::SteadyClock::now() < until) {
+        for (auto& conn : conns) {
+            conn->setReadDeadline(platform::SteadyClock::now() + 1ms);
+            char buf[64];
+            auto got = conn->read(buf, sizeof buf);
+            if (got && std::string_view(buf, *got).starts_with("HTTP/1.1 431 ")) ++refused;
+        }
     }
     EXPECT_GT(refused, 0) << "the budget for unfinished heads was never spent";
     // Served as ever once they are gone.
