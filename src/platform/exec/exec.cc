@@ -164,6 +164,7 @@ Output RealExecutor::run(const Context& ctx, const Command& cmd) {
             } else if (fd == wake.get() && !killed) {
                 ::kill(pid, SIGKILL);
                 killed = true;
+                hook.release();  // the callback may still be returning from its write
                 wake.reset();
             }
         }
