@@ -3,7 +3,7 @@
 # and the whole-process benchmarks (bench/*.sh). Results go to standard output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-scripts/setup.sh
+scripts/setup.sh --bench
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build
 for src in bench/*_bench.cc; do

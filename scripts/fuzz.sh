@@ -9,7 +9,7 @@ seconds=${1:-60}
 out=${FUZZ_OUT:-build-fuzz}
 mkdir -p "$out/corpus/uci" "$out/artifacts"
 
-clang++ -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
+clang++-16 -std=c++20 -g -O1 -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=all \
   -Isrc src/uci/item.cc src/uci/lexer.cc src/uci/scanner.cc src/uci/parser.cc src/uci/config.cc \
   src/uci/selector.cc src/uci/errors.cc src/platform/error.cc src/platform/go_quote.cc src/platform/strings.cc tests/fuzz/uci_parser_fuzz.cc \
   -lfmt -o "$out/uci_parser_fuzz"

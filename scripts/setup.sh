@@ -1,16 +1,25 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demo need on Debian 12.
-# Idempotent, and quiet when everything is already there.
+# Installs what the build, the tests and the demo need on Debian 12; with --bench, also
+# what the benchmarks' scripts use. Idempotent, and quiet when everything is already there.
+#   scripts/setup.sh [--bench]
 set -euo pipefail
 
 packages=(
   g++ cmake ninja-build git pkg-config
   libboost1.81-dev libboost-json1.81-dev libre2-dev libfmt-dev libexpected-dev
-  libcurl4-openssl-dev libnetfilter-conntrack-dev libarchive-dev libminizip-dev zlib1g-dev
+  libcurl4-openssl-dev libnetfilter-conntrack-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  clang libclang-rt-14-dev
+  # The fuzz run and the clang build; clang-14 lacks std::source_location with libstdc++ 12.
+  clang-16 libclang-rt-16-dev
+  # The MAC vendor table that the install puts in share/tarnvale (same format as ours).
+  libwireshark-data
   bash coreutils util-linux iproute2 procps curl ca-certificates openssl
 )
+case ${1:-} in
+  "") ;;
+  --bench) packages+=(python3) ;;
+  *) echo "usage: scripts/setup.sh [--bench]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

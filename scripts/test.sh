@@ -1,17 +1,35 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test.
+# Sets up the machine, builds everything and runs every test. Warnings are errors here.
 #   scripts/test.sh             the normal build, in build/
 #   scripts/test.sh --sanitize  AddressSanitizer and UndefinedBehaviorSanitizer, in build-asan/
+#   scripts/test.sh --tsan      ThreadSanitizer, in build-tsan/
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
 dir=build
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
-if [[ ${1:-} == --sanitize ]]; then
-  dir=build-asan
-  flags=(-DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_BENCH=OFF)
-fi
-cmake -S . -B "$dir" -G Ninja "${flags[@]}" >/dev/null
+case ${1:-} in
+  "") ;;
+  --sanitize)
+    dir=build-asan
+    flags=(-DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_BENCH=OFF)
+    ;;
+  --tsan)
+    # Optimised: under ThreadSanitizer an unoptimised build runs the suite several times slower.
+    dir=build-tsan
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TSAN=ON -DTV_BENCH=OFF)
+    export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+    ;;
+  *)
+    echo "usage: scripts/test.sh [--sanitize | --tsan]" >&2
+    exit 2
+    ;;
+esac
+cmake -S . -B "$dir" -G Ninja -DTV_WERROR=ON "${flags[@]}" >/dev/null
 cmake --build "$dir"
-ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+runner=()
+# ThreadSanitizer's fixed shadow layout can clash with a kernel's wider address randomisation;
+# without randomisation (this run and the processes it starts) it always fits.
+[[ $dir == build-tsan ]] && runner=(setarch "$(uname -m)" -R)
+"${runner[@]}" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
