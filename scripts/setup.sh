@@ -13,7 +13,7 @@ packages=(
   clang-16 libclang-rt-16-dev
   # The MAC vendor table that the install puts in share/tarnvale (same format as ours).
   libwireshark-data
-  bash coreutils util-linux iproute2 procps curl ca-certificates openssl
+  bash coreutils util-linux iproute2 procps curl ca-certificates openssl parted
 )
 case ${1:-} in
   "") ;;

@@ -67,6 +67,21 @@ TEST(GuardTest, RefusesWhenADangerousToolResolvesOutsideTheStandIns) {
     }
 }
 
+TEST(GuardTest, EachMaskedToolIsRefusedOutsideItsStandIn) {
+    Sandbox scratch;  // only for its temporary folder
+    for (const char* tool :
+         {"service", "killall", "udhcpc", "block", "useradd", "smbpasswd", "opkg", "apk", "mount", "umount"}) {
+        const std::string real = folderWith(scratch.state(), tool);
+        auto out = platform::exec::run(platform::Context::background(),
+                                       platform::exec::Command::args({"env", "PATH=" + real + ":" + scripts(),
+                                                                      "/bin/bash", guardPath(), scripts(), "true"}));
+        auto* exit = out.error.as<platform::exec::ExitError>();
+        ASSERT_TRUE(exit) << tool;
+        EXPECT_EQ(exit->status(), 125) << tool;
+        EXPECT_THAT(out.err, HasSubstr(std::string(tool) + " resolves to " + real + "/" + tool)) << tool;
+    }
+}
+
 TEST(GuardTest, TripsInsideTheSandbox) {
     if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root";
     Sandbox sb;

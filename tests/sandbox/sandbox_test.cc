@@ -6,6 +6,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <set>
 #include <sstream>
@@ -67,13 +68,13 @@ TEST(SandboxTest, OnlyStandInsAndHarmlessToolsAreReachable) {
     REQUIRE_SANDBOX();
     Sandbox sb;
     auto r = sb.shell(
-        "for t in mount curl apt-get systemctl chroot; do type -P $t || echo \"no $t\"; done; "
+        "for t in losetup curl apt-get systemctl chroot; do type -P $t || echo \"no $t\"; done; "
         "ls /dev; echo \"$PATH\"");
     ASSERT_EQ(r.status, 0) << r.err;
     auto out = lines(r.out);
     ASSERT_GT(out.size(), 5u) << r.out;
     EXPECT_EQ(std::vector<std::string>(out.begin(), out.begin() + 5),
-              (std::vector<std::string>{"no mount", "no curl", "no apt-get", "no systemctl", "no chroot"}));
+              (std::vector<std::string>{"no losetup", "no curl", "no apt-get", "no systemctl", "no chroot"}));
     // No disks or consoles: only the devices a program needs to run.
     const std::set<std::string> allowed{"null",  "zero",   "full",   "random", "urandom", "tty", "fd",
                                         "stdin", "stdout", "stderr", "pts",    "ptmx",    "shm"};
@@ -183,6 +184,51 @@ TEST(SandboxTest, TmpfsOptionGivesASmallDiskThatStaysInside) {
         auto [refused, text] = runner({"--tmpfs", bad}, "true");
         EXPECT_EQ(refused, 125) << bad;
         EXPECT_THAT(text, HasSubstr("--tmpfs wants")) << bad;
+    }
+}
+
+TEST(SandboxTest, RunnerSaysWhenItCannotBuildAndLeavesNoTemporaryFolder) {
+    REQUIRE_SANDBOX();
+    Sandbox scratch;  // only for its folder, which stands in for TMPDIR
+    const std::string tmp = scratch.state() + "/tmp";
+    fs::create_directories(tmp);
+    struct Case {
+        std::string name;
+        std::vector<std::string> argv;
+        int status;
+        std::string err;
+    };
+    const std::vector<Case> cases{
+        {"no temporary folder can be made",
+         {"env", "TMPDIR=/proc", "bash", Sandbox::runnerPath(), "--", "true"},
+         125,
+         "sandbox: cannot make a temporary folder"},
+        {"a mount fails inside",
+         {"env", "TMPDIR=" + tmp, "bash", Sandbox::runnerPath(), "--tmpfs", "/etc/passwd:8k", "--", "true"},
+         125,
+         "sandbox: cannot be built: "},
+        {"the command's own status",
+         {"env", "TMPDIR=" + tmp, "bash", Sandbox::runnerPath(), "--", "sh", "-c", "exit 3"},
+         3,
+         ""},
+        {"a signal", {"env", "TMPDIR=" + tmp, "bash", Sandbox::runnerPath(), "--", "sh", "-c", "kill -9 $$"}, 137, ""},
+        // Stopped from outside: the command goes with the sandbox, at once.
+        {"stopped",
+         {"env", "TMPDIR=" + tmp, "timeout", "-s", "TERM", "2", "bash", Sandbox::runnerPath(), "--", "sleep", "60"},
+         124,
+         ""},
+    };
+    for (const auto& c : cases) {
+        const auto start = std::chrono::steady_clock::now();
+        auto out = platform::exec::run(platform::Context::background(), platform::exec::Command::args(c.argv));
+        auto* exit = out.error.as<platform::exec::ExitError>();
+        ASSERT_TRUE(exit) << c.name << ": " << out.err;
+        EXPECT_EQ(exit->status(), c.status) << c.name << ": " << out.err;
+        if (!c.err.empty()) {
+            EXPECT_THAT(out.err, HasSubstr(c.err)) << c.name;
+        }
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.name;
+        EXPECT_TRUE(fs::is_empty(tmp)) << c.name;
     }
 }
 

@@ -35,6 +35,33 @@ TEST(StandInTest, RecordsCallsInsteadOfRunningTheTool) {
     EXPECT_EQ(sb.calls(), want);
 }
 
+TEST(StandInTest, RecordsTheRoutersServiceAndPackageTools) {
+    REQUIRE_SANDBOX();
+    Sandbox sb;
+    // smbpasswd takes its passwords on standard input: that is recorded too.
+    std::string script =
+        "service samba restart && killall -HUP dnsmasq && udhcpc -i wan -q && block mount && "
+        "useradd -M share && printf 'pw\\npw\\n' | smbpasswd -a -s share && opkg install x && apk add x && "
+        "mount /dev/sda1 /mnt && umount /mnt";
+    Calls want{{"service", "samba", "restart"}, {"killall", "-HUP", "dnsmasq"},
+               {"udhcpc", "-i", "wan", "-q"},   {"block", "mount"},
+               {"useradd", "-M", "share"},      {"smbpasswd", "-a", "-s", "share"},
+               {"opkg", "install", "x"},        {"apk", "add", "x"},
+               {"mount", "/dev/sda1", "/mnt"},  {"umount", "/mnt"}};
+    // The machine's own copies are masked.
+    for (const char* real : {"/usr/sbin/service", "/usr/sbin/useradd", "/usr/bin/mount", "/usr/bin/killall"}) {
+        if (!fs::exists(real)) continue;
+        script += std::string(" && ") + real + " -x";
+        want.push_back({fs::path(real).filename().string(), "-x"});
+    }
+    auto r = sb.shell(script);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(sb.calls(), want);
+    auto logged = sb.loggedCalls();
+    EXPECT_EQ(logged[5].input, "pw\npw\n");
+    EXPECT_EQ(logged[4].input, std::nullopt);
+}
+
 TEST(StandInTest, ArgumentsSurviveTheLogWordForWord) {
     REQUIRE_SANDBOX();
     Sandbox sb;
@@ -74,6 +101,23 @@ TEST(StandInTest, LogLinesSplitAsBashQuotedThem) {
         {"wifi  up  ", {"wifi", "up"}},
     };
     for (const auto& c : cases) EXPECT_EQ(splitLoggedWords(c.line), c.words) << c.line;
+
+    // A recorded input follows a bare <<<; a quoted one is an argument.
+    struct InputCase {
+        std::string line;
+        std::vector<std::string> words;
+        std::optional<std::string> input;
+    };
+    const std::vector<InputCase> inputs{
+        {"smbpasswd -s <<< $'pw\\npw\\n'", {"smbpasswd", "-s"}, "pw\npw\n"},
+        {"df <<< ''", {"df"}, ""},
+        {"df \\<\\<\\< $'a\\n <<< b'", {"df", "<<<", "a\n <<< b"}, std::nullopt},
+    };
+    for (const auto& c : inputs) {
+        auto call = parseLoggedCall(c.line);
+        EXPECT_EQ(call.words, c.words) << c.line;
+        EXPECT_EQ(call.input, c.input) << c.line;
+    }
 }
 
 }  // namespace

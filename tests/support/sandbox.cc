@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -80,20 +81,32 @@ size_t decodeAnsiC(std::string_view s, size_t i, std::string& out) {
 
 }  // namespace
 
-std::vector<std::string> splitLoggedWords(std::string_view line) {
-    std::vector<std::string> words;
+LoggedCall parseLoggedCall(std::string_view line) {
+    LoggedCall call;
+    bool inputNext = false;
+    auto take = [&](size_t start, size_t end, std::string& word) {
+        // A bare <<< is no argument: %q writes an argument "<<<" as \<\<\<.
+        if (line.substr(start, end - start) == "<<<") {
+            inputNext = true;
+        } else if (inputNext) {
+            call.input = std::move(word);
+            inputNext = false;
+        } else {
+            call.words.push_back(std::move(word));
+        }
+        word.clear();
+    };
     std::string word;
-    bool inWord = false;
+    size_t start = std::string_view::npos;
     for (size_t i = 0; i < line.size();) {
         char c = line[i];
         if (c == ' ') {
-            if (inWord) words.push_back(std::move(word));
-            word.clear();
-            inWord = false;
+            if (start != std::string_view::npos) take(start, i, word);
+            start = std::string_view::npos;
             ++i;
             continue;
         }
-        inWord = true;
+        if (start == std::string_view::npos) start = i;
         if (c == '\\' && i + 1 < line.size()) {
             word += line[i + 1];
             i += 2;
@@ -109,9 +122,11 @@ std::vector<std::string> splitLoggedWords(std::string_view line) {
             ++i;
         }
     }
-    if (inWord) words.push_back(std::move(word));
-    return words;
+    if (start != std::string_view::npos) take(start, line.size(), word);
+    return call;
 }
+
+std::vector<std::string> splitLoggedWords(std::string_view line) { return parseLoggedCall(line).words; }
 
 Sandbox::Sandbox() {
     std::string tmpl = (fs::temp_directory_path() / "tv-sandbox-XXXXXX").string();
@@ -136,16 +151,58 @@ void Sandbox::addPath(std::string dir) { paths_.push_back(std::move(dir)); }
 
 void Sandbox::setEnv(std::string name, std::string value) { env_[std::move(name)] = std::move(value); }
 
-SandboxResult Sandbox::run(const std::vector<std::string>& argv, const std::string& input) const {
-    std::vector<std::string> args{"bash", runnerPath(), "--fixture", fixture_.root(), "--state", state_};
+void Sandbox::addDisk(std::string name, std::string size) { disks_.push_back(std::move(name) + ":" + size); }
+
+void Sandbox::answer(const std::string& tool, const std::optional<std::vector<std::string>>& args,
+                     const Answer& answer) {
+    // Numbered so that name order is the order added.
+    char name[16];
+    std::snprintf(name, sizeof name, "%04d", answers_++);
+    fs::path dir = fs::path(answersDir()) / tool / name;
+    fs::create_directories(dir);
+    if (args) {
+        std::ofstream file(dir / "args");
+        for (const auto& arg : *args) {
+            if (arg.find('\n') != std::string::npos)
+                throw std::invalid_argument("an answered argument holds a line feed");
+            file << arg << '\n';
+        }
+    }
+    std::ofstream(dir / "stdout") << answer.out;
+    std::ofstream(dir / "stderr") << answer.err;
+    std::ofstream(dir / "status") << answer.status << '\n';
+}
+
+void Sandbox::addTool(std::string path, std::string file) { tools_.push_back(std::move(path) + "=" + file); }
+
+void Sandbox::makeDir(std::string path) { dirs_.push_back(std::move(path)); }
+
+std::string Sandbox::answersDir() const { return state_ + "/answers"; }
+
+std::vector<std::string> Sandbox::options() const {
+    std::vector<std::string> args{"--fixture", fixture_.root(), "--state", state_};
     // The runner always has the script stand-ins; the built ones exist once built.
     if (fs::is_directory(TV_FAKE_BIN)) args.insert(args.end(), {"--fakes", TV_FAKE_BIN});
     for (const auto& dir : paths_) args.insert(args.end(), {"--path", dir});
     for (const auto& [name, value] : env_) args.insert(args.end(), {"--env", name + "=" + value});
+    for (const auto& disk : disks_) args.insert(args.end(), {"--disk", disk});
+    for (const auto& tool : tools_) args.insert(args.end(), {"--tool", tool});
+    for (const auto& dir : dirs_) args.insert(args.end(), {"--mkdir", dir});
+    if (answers_ > 0) args.insert(args.end(), {"--answers", answersDir()});
+    return args;
+}
+
+SandboxResult Sandbox::run(const std::vector<std::string>& argv, const std::string& input) const {
+    auto args = options();
     args.push_back("--");
     args.insert(args.end(), argv.begin(), argv.end());
+    return runRunner(args, input);
+}
 
-    auto command = platform::exec::Command::args(std::move(args));
+SandboxResult Sandbox::runRunner(const std::vector<std::string>& args, const std::string& input) {
+    std::vector<std::string> argv{"bash", runnerPath()};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto command = platform::exec::Command::args(std::move(argv));
     command.input = input;
     auto [ctx, cancel] = platform::withTimeout(platform::Context::background(), kRunTimeout);
     auto output = platform::exec::run(ctx, command);
@@ -157,11 +214,29 @@ SandboxResult Sandbox::shell(const std::string& text, const std::string& input) 
     return run({"bash", "-c", text}, input);
 }
 
-std::vector<std::vector<std::string>> Sandbox::calls() const {
-    std::vector<std::vector<std::string>> out;
-    std::ifstream log(state_ + "/calls.log");
-    for (std::string line; std::getline(log, line);) out.push_back(splitLoggedWords(line));
+namespace {
+
+std::vector<LoggedCall> readLog(const std::string& path) {
+    std::vector<LoggedCall> out;
+    std::ifstream log(path);
+    for (std::string line; std::getline(log, line);) out.push_back(parseLoggedCall(line));
     return out;
+}
+
+std::vector<std::vector<std::string>> wordsOf(std::vector<LoggedCall> calls) {
+    std::vector<std::vector<std::string>> out;
+    for (auto& call : calls) out.push_back(std::move(call.words));
+    return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<std::string>> Sandbox::calls() const { return wordsOf(loggedCalls()); }
+
+std::vector<LoggedCall> Sandbox::loggedCalls() const { return readLog(state_ + "/calls.log"); }
+
+std::vector<std::vector<std::string>> Sandbox::unanswered() const {
+    return wordsOf(readLog(state_ + "/unanswered.log"));
 }
 
 }  // namespace testsupport
