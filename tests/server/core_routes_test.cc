@@ -1,6 +1,4 @@
 // The service-core route table: every route behind the gate and bound to its operation.
-#include "server/core_routes.h"
-
 #include <gtest/gtest.h>
 
 #include "lib/logger/default_logger.h"
@@ -8,6 +6,7 @@
 #include <memory>
 
 #include "platform/http/recorder.h"
+#include "server/router_init.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 
@@ -35,7 +34,7 @@ protected:
     void SetUp() override {
         s_.thermalZone = std::make_unique<Fixed>();
         s_.st = service::NewWanStats(logger::Default());
-        server::coreRoutesInit(router_, s_, check_);
+        router_ = server::RouterInit(s_, check_);
         fx_.write("/proc/stat", "cpu  1 0 1 8 0 0 0 0\ncpu0 1 0 1 8 0 0 0 0\n");
         fx_.write("/etc/config/tarnvale",
                   "config tarnvale 'main'\n\nconfig disabledisplay 'modules'\n\tlist module 'nas'\n");

@@ -1,0 +1,13 @@
+#include "server/tarnvale_routes.h"
+
+#include "service/own_config.h"
+
+namespace server {
+
+void tarnvaleRoutes(Registrar& r) {
+    r.addWithTwin("POST", "tarnvale/get/", recordOp<service::TarnvaleGetConfig>());
+    r.addWithTwin("POST", "tarnvale/set/", successOp<service::TarnvaleSetConfig>());
+    r.add("POST", "tarnvale/delete/", successOp<service::TarnvaleDeleteConfig>());
+}
+
+}  // namespace server
