@@ -45,7 +45,8 @@ TEST(DiskGateTest, RefusesEveryDeviceButTheSandboxsImages) {
         {"ln -s /dev/full /tmp/disk && dd if=/dev/zero of=/tmp/disk count=1", "dd: /tmp/disk is a device"},
         {"parted /dev/nonexistent-blockdev print", "parted: /dev/nonexistent-blockdev is no disk image"},
         {"parted -s -m -a optimal /dev/null print", "parted: /dev/null is a device"},
-        {"parted -l", "parted: no device named"},
+        {"parted </dev/null", "parted: no device named"},
+        {"parted --li /dev/sdx", "parted: -l lists every disk of the machine"},
         {"parted -s /dev/sdx select /dev/sda", "parted: select would switch to another device"},
         // The device is the first operand, wherever the options stand.
         {"parted --align optimal /dev/sda -s print", "parted: /dev/sda is no disk image"},
@@ -77,6 +78,7 @@ TEST(DiskGateTest, RunsTheRealToolsOnTheImages) {
         "stat -c '%F %s %b' /dev/sdx; "
         "dd if=/dev/zero of=/dev/sdx bs=4096 count=8192 2>/dev/null && parted -a optimal -s /dev/sdx mklabel gpt && "
         "parted -a opt /dev/sdx mkpart primary ext4 16M 100% </dev/null >/dev/null && "
+        "printf 'ok\\nfix\\n' | parted ---pretend-input-tty /dev/sdx print >/dev/null && "
         "parted -s -m /dev/sdx unit s print && "
         "mkfs.ext4 -F -q /dev/sdy && parted -s -m /dev/sdy unit s print");
     ASSERT_EQ(r.status, 0) << r.err;
@@ -87,8 +89,8 @@ TEST(DiskGateTest, RunsTheRealToolsOnTheImages) {
               "BYT;\n/dev/sdy:32768s:file:512:512:loop::;\n1:0s:32767s:32768s:ext4::;\n");
     // parted's alignment warning only: udev has nothing to settle here.
     EXPECT_THAT(r.err, Not(HasSubstr("udevadm")));
-    EXPECT_EQ(sb.calls().size(), 6u);
-    EXPECT_EQ(sb.calls()[4], (std::vector<std::string>{"mkfs.ext4", "-F", "-q", "/dev/sdy"}));
+    EXPECT_EQ(sb.calls().size(), 7u);
+    EXPECT_EQ(sb.calls()[5], (std::vector<std::string>{"mkfs.ext4", "-F", "-q", "/dev/sdy"}));
 }
 
 TEST(DiskGateTest, NoProcessInsideCanMakeADeviceNode) {
