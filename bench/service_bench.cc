@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "lib/logger/logger.h"
-#include "service/conntrack.h"
-#include "service/lan_stats.h"
-#include "service/manuf.h"
+#include "service/statistics/conntrack.h"
+#include "service/statistics/lan_stats.h"
+#include "service/statistics/manuf.h"
 
 namespace {
 

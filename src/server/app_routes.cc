@@ -1,6 +1,6 @@
 #include "server/app_routes.h"
 
-#include "service/app.h"
+#include "service/apps/app.h"
 
 namespace server {
 

@@ -1,11 +1,11 @@
 #include "server/network_routes.h"
 
-#include "service/network_devices.h"
-#include "service/network_interface_config.h"
-#include "service/network_interfaces.h"
-#include "service/network_public.h"
-#include "service/network_status.h"
-#include "service/statistics.h"
+#include "service/network/network_devices.h"
+#include "service/network/network_interface_config.h"
+#include "service/network/network_interfaces.h"
+#include "service/network/network_public.h"
+#include "service/network/network_status.h"
+#include "service/statistics/statistics.h"
 
 namespace server {
 

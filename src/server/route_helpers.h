@@ -10,7 +10,7 @@
 #include "server/envelope.h"
 #include "server/reply.h"
 #include "server/session_check.h"
-#include "service/service_backend.h"
+#include "service/core/service_backend.h"
 
 namespace server {
 

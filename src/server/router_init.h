@@ -3,7 +3,7 @@
 
 #include "platform/http/router.h"
 #include "server/session_check.h"
-#include "service/service_backend.h"
+#include "service/core/service_backend.h"
 
 namespace server {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "service/system_session.h"
+#include "service/system/system_session.h"
 
 namespace server {
 namespace {

@@ -1,15 +1,15 @@
 #include "server/system_routes.h"
 
-#include "service/system_cpu.h"
-#include "service/system_memory.h"
-#include "service/system_modules.h"
-#include "service/system_password.h"
-#include "service/system_power.h"
-#include "service/system_session.h"
-#include "service/system_status.h"
-#include "service/system_time.h"
-#include "service/system_update.h"
-#include "service/system_version.h"
+#include "service/system/system_cpu.h"
+#include "service/system/system_memory.h"
+#include "service/system/system_modules.h"
+#include "service/system/system_password.h"
+#include "service/system/system_power.h"
+#include "service/system/system_session.h"
+#include "service/system/system_status.h"
+#include "service/system/system_time.h"
+#include "service/system/system_update.h"
+#include "service/system/system_version.h"
 
 namespace server {
 namespace {

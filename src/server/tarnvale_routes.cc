@@ -1,6 +1,6 @@
 #include "server/tarnvale_routes.h"
 
-#include "service/own_config.h"
+#include "service/apps/own_config.h"
 
 namespace server {
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "platform/http/router.h"
-#include "service/service_backend.h"
+#include "service/core/service_backend.h"
 
 namespace server {
 

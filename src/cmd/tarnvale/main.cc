@@ -9,7 +9,7 @@
 #include "cmd/tarnvale/serve.h"
 #include "cmd/tarnvale/version.h"
 #include "platform/flags/app.h"
-#include "service/startup.h"
+#include "service/core/startup.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "cmd/tarnvale/version_stamp.h"
 #include "platform/flags/app.h"
-#include "service/system_version.h"
+#include "service/system/system_version.h"
 
 namespace cmd {
 
