@@ -212,9 +212,10 @@ TEST(SandboxTest, RunnerSaysWhenItCannotBuildAndLeavesNoTemporaryFolder) {
          3,
          ""},
         {"a signal", {"env", "TMPDIR=" + tmp, "bash", Sandbox::runnerPath(), "--", "sh", "-c", "kill -9 $$"}, 137, ""},
-        // Stopped from outside: the command goes with the sandbox, at once.
+        // The runner alone asked to stop: the command goes with the sandbox, at once.
         {"stopped",
-         {"env", "TMPDIR=" + tmp, "timeout", "-s", "TERM", "2", "bash", Sandbox::runnerPath(), "--", "sleep", "60"},
+         {"env", "TMPDIR=" + tmp, "timeout", "--foreground", "-s", "TERM", "2", "bash", Sandbox::runnerPath(), "--",
+          "sleep", "60"},
          124,
          ""},
     };
