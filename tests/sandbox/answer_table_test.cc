@@ -16,9 +16,6 @@ namespace {
 
 using Words = std::vector<std::string>;
 
-#define REQUIRE_SANDBOX() \
-    if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root"
-
 TEST(AnswerTableTest, AnswersFromTheTableAndRecordsEveryCall) {
     REQUIRE_SANDBOX();
     Sandbox sb;

@@ -14,9 +14,6 @@ using testing::StartsWith;
 namespace testsupport {
 namespace {
 
-#define REQUIRE_SANDBOX() \
-    if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root"
-
 // Runs each command inside one sandbox; gives back "status|first line of standard error".
 std::vector<std::string> outcomes(const Sandbox& sb, const std::vector<std::string>& commands) {
     std::string script;

@@ -20,9 +20,6 @@ using testing::HasSubstr;
 namespace testsupport {
 namespace {
 
-#define REQUIRE_SANDBOX() \
-    if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root"
-
 std::vector<std::string> lines(const std::string& text) {
     std::vector<std::string> out;
     std::istringstream in(text);

@@ -15,9 +15,6 @@ namespace {
 
 using Calls = std::vector<std::vector<std::string>>;
 
-#define REQUIRE_SANDBOX() \
-    if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root"
-
 TEST(StandInTest, RecordsCallsInsteadOfRunningTheTool) {
     REQUIRE_SANDBOX();
     Sandbox sb;

@@ -14,9 +14,6 @@ using testing::HasSubstr;
 namespace testsupport {
 namespace {
 
-#define REQUIRE_SANDBOX() \
-    if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root"
-
 std::string script(const Sandbox& sb, const std::string& name, const std::string& text) {
     std::string path = sb.state() + "/" + name;
     std::ofstream(path) << "#!/bin/sh\n" << text;

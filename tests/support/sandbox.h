@@ -12,6 +12,10 @@
 
 #include "support/fixture_tree.h"
 
+// Skips a test that needs the sandbox where it cannot be built (it takes root).
+#define REQUIRE_SANDBOX() \
+    if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root"
+
 namespace testsupport {
 
 struct SandboxResult {
