@@ -9,6 +9,7 @@ scripts/setup.sh
 
 dir=build
 flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo)
+skip=() runner=()
 case ${1:-} in
   "") ;;
   --sanitize)
@@ -20,6 +21,12 @@ case ${1:-} in
     dir=build-tsan
     flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TSAN=ON -DTV_BENCH=OFF)
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
+    # ThreadSanitizer holds a signal back until the interrupted call returns; a signal that finds
+    # `tarnvale serve` waiting in accept4 (restarted after it) is never handled there.
+    skip=(-E '^Serve\.StopsInOrderOnSigtermAndSigint$')
+    # Its fixed shadow layout can clash with a kernel's wider address randomisation; without
+    # randomisation (for this run and the processes it starts) it always fits.
+    runner=(setarch "$(uname -m)" -R)
     ;;
   *)
     echo "usage: scripts/test.sh [--sanitize | --tsan]" >&2
@@ -28,8 +35,4 @@ case ${1:-} in
 esac
 cmake -S . -B "$dir" -G Ninja -DTV_WERROR=ON "${flags[@]}" >/dev/null
 cmake --build "$dir"
-runner=()
-# ThreadSanitizer's fixed shadow layout can clash with a kernel's wider address randomisation;
-# without randomisation (this run and the processes it starts) it always fits.
-[[ $dir == build-tsan ]] && runner=(setarch "$(uname -m)" -R)
-"${runner[@]}" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)"
+"${runner[@]}" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" "${skip[@]}"
