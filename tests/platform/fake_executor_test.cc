@@ -1,5 +1,8 @@
 #include "support/fake_executor.h"
 
+#include "platform/context.h"
+
+#include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -41,8 +44,12 @@ TEST(FakeExecutor, DelayEndsWithTheContext) {
     FakeExecutor fake;
     fake.onScript("sleep 5", Reply{"", "", 0, 5000ms});
     auto [ctx, cancel] = platform::withTimeout(Context::background(), 50ms);
+    auto begin = platform::SteadyClock::now();
     auto r = platform::exec::run(ctx, Command::bash("sleep 5"));
-    EXPECT_EQ(r.error.message(), "signal: killed");
+    // A slow machine (or ThreadSanitizer) may reach the deadline before the command starts,
+    // which ends it with the context's error instead of the kill; either way it ends with the context.
+    EXPECT_THAT(r.error.message(), testing::AnyOf("signal: killed", "context deadline exceeded"));
+    EXPECT_LT(platform::SteadyClock::now() - begin, 2s);
     cancel();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/http/server.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -266,7 +267,9 @@ TEST(Server, ClientGoneCancelsTheRequestContext) {
     conn->close();
     auto result = outcome.get_future();
     ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
-    EXPECT_EQ(result.get(), "signal: killed");
+    // The server may notice the close before the command starts (ThreadSanitizer slows the start):
+    // then the command is refused with the context's error instead of killed.
+    EXPECT_THAT(result.get(), testing::AnyOf("signal: killed", "context canceled"));
     EXPECT_LT(platform::SteadyClock::now() - begin, 3s);
 }
 
