@@ -19,7 +19,7 @@ case ${1:-} in
   --tsan)
     # Optimised: under ThreadSanitizer an unoptimised build runs the suite several times slower.
     dir=build-tsan
-    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TSAN=ON -DTV_BENCH=OFF)
+    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TSAN=ON -DTV_BENCH=OFF -DTV_TEST_TIMEOUT=900)
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
     # ThreadSanitizer holds a signal back until the interrupted call returns; a signal that finds
     # `tarnvale serve` waiting in accept4 (restarted after it) is never handled there.
