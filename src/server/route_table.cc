@@ -1,0 +1,37 @@
+#include "server/route_table.h"
+
+#include "server/app_routes.h"
+#include "server/network_routes.h"
+#include "server/system_routes.h"
+#include "server/tarnvale_routes.h"
+
+namespace server {
+namespace {
+
+// Places still empty are named where their groups will stand.
+constexpr RouteGroup kGroups[] = {
+    networkRoutes,
+    systemRoutes,
+    // nas: service/status to melkory/enable
+    appRoutes,
+    // guide: dns-config to soft-source/list
+    systemPowerRoutes,
+    // nas: the sandbox routes
+    networkInterfaceStatusRoutes,
+    // guide: ddns to zunmesh/config
+    networkPublicNetRoutes,
+    // raid
+    // smart
+    tarnvaleRoutes,
+    networkInterfaceConfigRoutes,
+    // guide: docker/switch, global-folders
+    // share
+    // wireless
+    systemModuleRoutes,
+};
+
+}  // namespace
+
+std::span<const RouteGroup> routeGroups() { return kGroups; }
+
+}  // namespace server
