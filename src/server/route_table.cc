@@ -4,6 +4,7 @@
 #include "server/network_routes.h"
 #include "server/system_routes.h"
 #include "server/tarnvale_routes.h"
+#include "server/wireless_routes.h"
 
 namespace server {
 namespace {
@@ -26,7 +27,7 @@ constexpr RouteGroup kGroups[] = {
     networkInterfaceConfigRoutes,
     // guide: docker/switch, global-folders
     // share
-    // wireless
+    wirelessRoutes,
     systemModuleRoutes,
 };
 

@@ -11,6 +11,7 @@ struct Settings {
     std::array<Endpoint, 2> homeTargets{{{"www.baidu.com", 443}, {"www.qq.com", 443}}};
     std::array<Endpoint, 2> dnsResolvers{{{"223.5.5.5", 53}, {"119.29.29.29", 53}}};
     Endpoint foreignTarget{"www.google.com", 443};
+    std::string defaultWifiKey = "orvane88";
 };
 
 Settings& settings() {
@@ -43,5 +44,8 @@ void setDnsResolvers(std::array<Endpoint, 2> resolvers) { set(&Settings::dnsReso
 
 Endpoint foreignTarget() { return get(&Settings::foreignTarget); }
 void setForeignTarget(Endpoint target) { set(&Settings::foreignTarget, std::move(target)); }
+
+std::string defaultWifiKey() { return get(&Settings::defaultWifiKey); }
+void setDefaultWifiKey(std::string key) { set(&Settings::defaultWifiKey, std::move(key)); }
 
 }  // namespace utils

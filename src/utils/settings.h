@@ -33,4 +33,8 @@ void setDnsResolvers(std::array<Endpoint, 2> resolvers);
 Endpoint foreignTarget();
 void setForeignTarget(Endpoint target);
 
+// The 8-byte pre-shared key written for a new guest Wi-Fi interface and shown for one without a key.
+std::string defaultWifiKey();
+void setDefaultWifiKey(std::string key);
+
 }  // namespace utils

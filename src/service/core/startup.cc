@@ -2,6 +2,7 @@
 
 #include "lib/logger/default_logger.h"
 #include "service/statistics/manuf.h"
+#include "service/wifi/wifi_drivers.h"
 
 namespace service {
 
@@ -13,7 +14,7 @@ logger::Logger& log() {
 void start() {
     logger::ApplyTrace(log(), "service");
     initializeManufData();
-    // The Wi-Fi drivers' selectors register here once they exist.
+    registerWifiDrivers(wifiSelector());
 }
 
 }  // namespace service

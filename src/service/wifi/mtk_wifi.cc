@@ -1,0 +1,116 @@
+#include "service/wifi/mtk_wifi.h"
+
+#include <algorithm>
+
+#include "utils/batch.h"
+#include "utils/settings.h"
+#include "service/wifi/wifi_uci.h"
+
+namespace service {
+
+using namespace wifi;
+
+MtkWifi::MtkWifi(const MtkBoard& board)
+    : b_(board),
+      param2G_{board.radio2G, kIface2G, "2g"},
+      param5G_{board.radio5G, kIface5G, "5g"},
+      paramGuest2G_{board.radio2G, kGuest2G, "2g"},
+      paramGuest5G_{board.radio5G, kGuest5G, "5g"} {}
+
+std::string MtkWifi::encryptTitle2Value(std::string_view title) const {
+    auto it = std::find(b_.encryptSelects.begin(), b_.encryptSelects.end(), title);
+    if (it == b_.encryptSelects.end()) return "none";
+    return b_.encryptVals[it - b_.encryptSelects.begin()];
+}
+
+std::string MtkWifi::encryptValue2Title(std::string_view value) const {
+    auto it = std::find(b_.encryptVals.begin(), b_.encryptVals.end(), value);
+    if (it == b_.encryptVals.end()) return "OPEN";
+    return b_.encryptSelects[it - b_.encryptVals.begin()];
+}
+
+platform::Result<WirelessIfaceInfo> MtkWifi::WirelessInfo(const WifiInfoParam& p) const {
+    const std::string& s = p.IfaceName;
+    const std::string& radio = p.Device;
+    WirelessIfaceInfo info{.Band = p.Band, .Device = p.Device, .Disabled = true, .Encryption = "none",
+                           .IfaceName = p.IfaceName, .Network = "lan"};
+    const bool is5G = p.Band == "5g";
+    info.Htmode = is5G ? "80" : "auto";
+    info.Hwmode = is5G ? "11a/n/ac/ax" : "11b/g/n/ax";
+    info.Ssid = is5G ? kSsid5G : kSsid2G;
+    if (isGuestName(s)) {
+        info.IsGuest = true;
+        info.Key = utils::defaultWifiKey();
+        info.Ssid = is5G ? kGuestSsid5G : kGuestSsid2G;
+    }
+    if (auto v = option(s, "ssid")) info.Ssid = *v;
+    if (auto v = option(radio, "channel")) info.Channel = integer(v);
+    if (auto v = option(s, "encryption")) info.Encryption = encryptValue2Title(*v);
+    if (auto v = option(s, "key")) info.Key = *v;
+    if (auto v = option(s, "ifname")) info.Ifname = *v;
+    info.EncryptSelects = b_.encryptSelects;
+    info.HwmodeSelects = p.Band == "2g" ? b_.hwmode2GSelects : b_.hwmode5GSelects;
+    if (auto v = option(radio, "htmode")) {
+        if (*v == "HE40" && p.Band == "2g")
+            info.Htmode = option(radio, "noscan") == "1" ? "HE40" : "auto";
+        else if (v->starts_with("HE"))
+            info.Htmode = v->substr(2);
+    }
+    if (auto v = option(radio, "hwmode")) info.Hwmode = *v;
+    if (auto v = option(radio, b_.powerOption)) {
+        int64_t power = integer(v);
+        info.Txpower = power < 1 || power > 100 ? 100 : power;
+    }
+    if (sectionExists(s)) info.Disabled = positive(option(s, "disabled"));
+    info.Hidden = positive(option(s, "hidden"));
+    if (auto v = option(s, "network")) info.Network = *v;
+    return info;
+}
+
+platform::Error MtkWifi::SetPower(const platform::Context& ctx, const WirelessSetDevicePowerRequest& req) const {
+    return utils::BatchRun(
+        ctx, {setLine(req.Device, b_.powerOption, std::to_string(req.Txpower)), kCommitWireless, "wifi"}, 0);
+}
+
+platform::Error MtkWifi::EnableGuest(const platform::Context& ctx, const WirelessEnableIfaceRequest& req) const {
+    return utils::BatchRun(ctx, guestIfaceScript(req.IfaceName, b_.guest), 0);
+}
+
+platform::Error MtkWifi::WirelessEditIface(const platform::Context& ctx, const WirelessIfaceInfo& info) const {
+    if (std::find(b_.encryptSelects.begin(), b_.encryptSelects.end(), info.Encryption) == b_.encryptSelects.end())
+        return platform::Error("invalid encryption");
+    const std::string& s = info.IfaceName;
+    if (!isGuestName(s)) return EditOneIface(ctx, info);
+    if (!sectionExists(s)) return platform::Error("Enable guest wifi first");
+    return utils::BatchRun(ctx,
+                           {setLine(s, "ssid", info.Ssid), setLine(s, "encryption", encryptTitle2Value(info.Encryption)),
+                            setLine(s, "key", info.Key), flagLine(s, "hidden", info.Hidden), kCommitWireless,
+                            ReloadCommand()},
+                           0);
+}
+
+platform::Error MtkWifi::EditOneIface(const platform::Context& ctx, const WirelessIfaceInfo& info) const {
+    auto htmode = htmodeOf("HE", info.Htmode);
+    if (!htmode) return platform::Error("invalid htmode");
+    const std::string& s = info.IfaceName;
+    const auto& modes = s.find("2g") != std::string::npos ? b_.hwmode2GSelects : b_.hwmode5GSelects;
+    if (std::find(modes.begin(), modes.end(), info.Hwmode) == modes.end()) return platform::Error("invalid hwmode");
+    auto radio = option(s, "device");
+    if (!radio || !validSectionName(*radio)) return platform::Error("device not found");
+    std::vector<std::string> script = {
+        setLine(s, "ssid", info.Ssid),
+        setLine(s, "encryption", encryptTitle2Value(info.Encryption)),
+        setLine(s, "key", info.Key),
+        setLine(*radio, "channel", channelText(info.Channel)),
+        flagLine(s, "hidden", info.Hidden),
+    };
+    if (s.ends_with("2g")) script.push_back(deleteLine(s, "noscan"));
+    script.push_back(setLine(*radio, "htmode", *htmode));
+    script.push_back(setLine(s, "network", info.Network));
+    script.push_back(kCommitWireless);
+    script.push_back(info.Network == option(s, "network").value_or("lan") ? ReloadCommand()
+                                                                           : "/etc/init.d/network restart");
+    return utils::BatchRun(ctx, script, 0);
+}
+
+}  // namespace service
