@@ -1,0 +1,161 @@
+// The wireless routes of tarnvale in the sandbox, on an MT3000 router tree: the real shell
+// scripts run against the fake uci, and the reloads reach the recording stand-ins.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <sstream>
+
+#include "support/sandbox.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::Sandbox;
+
+const std::string kMt3000Fixture = std::string(TV_DEMO_FIXTURE) + "/../wifi-mt3000";
+
+// `post NAME PATH BODY` prints "== NAME" and the reply; `show NAME COMMAND...` the command's output.
+const char* kPrelude = R"(
+set -u
+up() { for ((i = 0; i < 200; i++)); do curl -s -o /dev/null "$@" && return 0; sleep 0.05; done; return 1; }
+W=http://127.0.0.1:3038/cgi-bin/luci/orvane/wireless
+S="X-Forwarded-Sid: dec0de00dec0de00dec0de00dec0de00"
+post() { printf '== %s\n' "$1"; curl -s -H "$S" -X POST --data-binary "$3" "$W/$2/"; }
+show() { printf '== %s\n' "$1"; shift; "$@" 2>&1; }
+tarnvale serve >/tmp/serve.log 2>&1 &
+up http://127.0.0.1:3038/ || { echo "no listener"; exit 1; }
+)";
+
+std::map<std::string, std::string> blocks(const std::string& out) {
+    std::map<std::string, std::string> found;
+    std::istringstream in(out);
+    std::string name;
+    for (std::string line; std::getline(in, line);) {
+        if (line.starts_with("== ")) {
+            name = line.substr(3);
+            found[name];
+        } else if (!name.empty()) {
+            found[name] += line + "\n";
+        }
+    }
+    return found;
+}
+
+class WirelessRoutes : public testing::Test {
+protected:
+    void SetUp() override {
+        if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root";
+        // The demo tree for its session, the router's Wi-Fi, DHCP and firewall over it.
+        const auto& root = sandbox_.fixture().root();
+        fs::copy(TV_DEMO_FIXTURE, root, fs::copy_options::recursive);
+        fs::copy(kMt3000Fixture, root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+        tools_ = sandbox_.state() + "-tools";
+        fs::create_directory(tools_);
+        fs::create_symlink(TV_TARNVALE, tools_ + "/tarnvale");
+        fs::create_symlink("/usr/bin/curl", tools_ + "/curl");
+        sandbox_.addPath(tools_);
+    }
+    void TearDown() override {
+        if (!tools_.empty()) fs::remove_all(tools_);
+    }
+
+    Sandbox sandbox_;
+    std::string tools_;
+};
+
+const char* kEncryptions = R"("encryptSelects":["OPEN","WPA2-PSK","WPA/WPA2-PSK","WPA3-SAE","WPA2-PSK/WPA3-SEA"])";
+
+TEST_F(WirelessRoutes, ListPowerQuickSetupAndAGuestNetworkFromNothing) {
+    auto r = sandbox_.shell(std::string(kPrelude) + R"sh(
+show list curl -s -H "$S" "$W/list-iface/"
+post power set-device-power '{"device":"mt798112","txpower":0}'
+show "power stored" uci get wireless.mt798112.txpower
+cp /etc/config/wireless /tmp/before
+post "setup unchanged" setup '{"wifi2g":{"ifaceName":"wifi2g","ssid":"Orchard","key":"apples123"},"wifi5g":{"ifaceName":"wifi5g","ssid":"Orchard-5G","key":"pears4567"}}'
+echo "== setup wrote"
+[[ "$(cat /etc/config/wireless)" == "$(cat /tmp/before)" ]] && echo nothing || echo changed
+uci changes
+post "guest on" enable-iface '{"ifaceName":"guest2g","enable":true}'
+show wireless uci show wireless.guest2g
+show network eval 'uci show network.guest_dev; uci show network.guest'
+show dhcp uci show dhcp.guest
+show firewall eval 'for s in guest guest_wan guest_dns guest_dhcp; do uci show firewall.$s; done'
+show staged uci changes
+post "bad mode" edit-iface '{"ifaceName":"wifi2g","encryption":"OPEN","htmode":"auto","hwmode":"11a/n/ac/ax"}'
+show log cat /tmp/serve.log
+)sh");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto b = blocks(r.out);
+    EXPECT_EQ(b["list"], std::string(R"({"result":{"ifaces":[)") +
+                             R"({"band":"5g","channel":36,"device":"mt798112",)" + kEncryptions +
+                             R"(,"encryption":"WPA/WPA2-PSK","htmode":"80","hwmode":"11a/n/ac/ax",)"
+                             R"("hwmodeSelects":["11a/n/ac/ax"],"ifaceName":"wifi5g","ifname":"rax0","key":"pears4567",)"
+                             R"("ssid":"Orchard-5G","txpower":60,"network":"lan"},)"
+                             R"({"band":"2g","channel":6,"device":"mt798111",)" +
+                             kEncryptions +
+                             R"(,"encryption":"WPA2-PSK","htmode":"auto","hwmode":"11b/g/n/ax",)"
+                             R"("hwmodeSelects":["11b/g/n/ax"],"ifaceName":"wifi2g","ifname":"ra0","key":"apples123",)"
+                             R"("ssid":"Orchard","txpower":80,"network":"lan"},)"
+                             R"({"band":"5g","channel":36,"device":"mt798112","disabled":true,)" +
+                             kEncryptions +
+                             R"(,"encryption":"none","htmode":"80","hwmode":"11a/n/ac/ax",)"
+                             R"("hwmodeSelects":["11a/n/ac/ax"],"ifaceIndex":1,"ifaceName":"mesh5g","ifname":"rax2",)"
+                             R"("ssid":"Backhaul","txpower":60,"network":"lan"},)"
+                             R"({"band":"2g","channel":6,"device":"mt798111",)" +
+                             kEncryptions +
+                             R"(,"encryption":"none","htmode":"auto","hwmode":"11b/g/n/ax",)"
+                             R"("hwmodeSelects":["11b/g/n/ax"],"ifaceIndex":1,"ifaceName":"iot2g","ifname":"ra2",)"
+                             R"("ssid":"Sensors","txpower":80,"network":"iot"}]}})"
+                             "\n");
+    EXPECT_EQ(b["power"], "{\"success\":0}\n");
+    EXPECT_EQ(b["power stored"], "100\n");
+    EXPECT_EQ(b["setup unchanged"], "{\"success\":0}\n");
+    EXPECT_EQ(b["setup wrote"], "nothing\n");
+    EXPECT_EQ(b["guest on"], "{\"success\":0}\n");
+    // The radio came from the first interface section, through the script's variable.
+    EXPECT_EQ(b["wireless"],
+              "wireless.guest2g=wifi-iface\n"
+              "wireless.guest2g.device='mt798111'\n"
+              "wireless.guest2g.ifname='ra1'\n"
+              "wireless.guest2g.mode='ap'\n"
+              "wireless.guest2g.network='guest'\n"
+              "wireless.guest2g.guest='1'\n"
+              "wireless.guest2g.ssid='OrvaneOS-Guest'\n"
+              "wireless.guest2g.encryption='psk2'\n"
+              "wireless.guest2g.key='orvane88'\n"
+              "wireless.guest2g.disabled='0'\n"
+              "wireless.guest2g.isolate='1'\n"
+              "wireless.guest2g.wds='1'\n");
+    EXPECT_EQ(b["network"],
+              "network.guest_dev=device\n"
+              "network.guest_dev.type='bridge'\n"
+              "network.guest_dev.name='br-guest'\n"
+              "network.guest=interface\n"
+              "network.guest.proto='static'\n"
+              "network.guest.device='br-guest'\n"
+              "network.guest.ipaddr='192.168.102.1/24'\n");
+    EXPECT_EQ(b["dhcp"],
+              "dhcp.guest=dhcp\n"
+              "dhcp.guest.interface='guest'\n"
+              "dhcp.guest.start='100'\n"
+              "dhcp.guest.limit='150'\n"
+              "dhcp.guest.leasetime='1h'\n");
+    EXPECT_THAT(b["firewall"], testing::StartsWith("firewall.guest=zone\nfirewall.guest.name='guest'\n"));
+    EXPECT_THAT(b["firewall"], testing::HasSubstr("firewall.guest_wan.dest='wan'\n"));
+    EXPECT_THAT(b["firewall"], testing::HasSubstr("firewall.guest_dns.proto='tcp udp'\n"));
+    EXPECT_THAT(b["firewall"], testing::EndsWith("firewall.guest_dhcp.target='ACCEPT'\n"));
+    EXPECT_EQ(b["staged"], "");
+    EXPECT_EQ(b["bad mode"], "{\"error\":\"invalid hwmode\",\"success\":-1000}\n");
+    EXPECT_EQ(b["log"], "");
+    // Power reloads with "wifi"; the unchanged setup ran nothing; the guest network restarted
+    // its three services, then Wi-Fi.
+    EXPECT_EQ(sandbox_.calls(), (std::vector<std::vector<std::string>>{{"wifi"},
+                                                                         {"service", "network", "restart"},
+                                                                         {"service", "dnsmasq", "restart"},
+                                                                         {"service", "firewall", "restart"},
+                                                                         {"wifi"}}));
+}
+
+}  // namespace
