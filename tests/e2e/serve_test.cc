@@ -4,16 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <filesystem>
-#include <fstream>
-#include <map>
-#include <sstream>
-
 #include "support/sandbox.h"
+#include "tarnvale_sandbox.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using e2e::blocks;
 using testing::HasSubstr;
 using testing::MatchesRegex;
 using testing::Not;
@@ -40,45 +36,12 @@ ask() {
 }
 )";
 
-// "== NAME" blocks of a script's output.
-std::map<std::string, std::string> blocks(const std::string& out) {
-    std::map<std::string, std::string> found;
-    std::istringstream in(out);
-    std::string name;
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("== ")) {
-            name = line.substr(3);
-            found[name];
-        } else if (!name.empty()) {
-            found[name] += line + "\n";
-        }
-    }
-    return found;
-}
-
-class Serve : public testing::Test {
+class Serve : public e2e::TarnvaleSandbox {
 protected:
-    void SetUp() override {
-        if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root";
-        // A copy: the fake ubus writes its call log into the tree.
-        fs::copy(TV_DEMO_FIXTURE, sandbox_.fixture().root(), fs::copy_options::recursive);
-        tools_ = sandbox_.state() + "-tools";
-        fs::create_directory(tools_);
-        fs::create_symlink(TV_TARNVALE, tools_ + "/tarnvale");
-        fs::create_symlink("/usr/bin/curl", tools_ + "/curl");
-        sandbox_.addPath(tools_);
-    }
-    void TearDown() override {
-        if (!tools_.empty()) fs::remove_all(tools_);
-    }
-
     SandboxResult script(const std::string& body) { return sandbox_.shell(kPrelude + body); }
 
     // The fake ubus's record: one JSON list of arguments per call.
     std::string ubusCalls() { return sandbox_.fixture().read("/etc/fake-ubus/calls.log"); }
-
-    Sandbox sandbox_;
-    std::string tools_;
 };
 
 TEST_F(Serve, CommandLine) {

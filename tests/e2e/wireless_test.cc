@@ -4,15 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
-#include <sstream>
 
-#include "support/sandbox.h"
+#include "tarnvale_sandbox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::Sandbox;
+using e2e::blocks;
 
 const std::string kMt3000Fixture = std::string(TV_DEMO_FIXTURE) + "/../wifi-mt3000";
 
@@ -28,41 +26,15 @@ tarnvale serve >/tmp/serve.log 2>&1 &
 up http://127.0.0.1:3038/ || { echo "no listener"; exit 1; }
 )";
 
-std::map<std::string, std::string> blocks(const std::string& out) {
-    std::map<std::string, std::string> found;
-    std::istringstream in(out);
-    std::string name;
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("== ")) {
-            name = line.substr(3);
-            found[name];
-        } else if (!name.empty()) {
-            found[name] += line + "\n";
-        }
-    }
-    return found;
-}
-
-class WirelessRoutes : public testing::Test {
+class WirelessRoutes : public e2e::TarnvaleSandbox {
 protected:
     void SetUp() override {
-        if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root";
-        // The demo tree for its session, the router's Wi-Fi, DHCP and firewall over it.
-        const auto& root = sandbox_.fixture().root();
-        fs::copy(TV_DEMO_FIXTURE, root, fs::copy_options::recursive);
-        fs::copy(kMt3000Fixture, root, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
-        tools_ = sandbox_.state() + "-tools";
-        fs::create_directory(tools_);
-        fs::create_symlink(TV_TARNVALE, tools_ + "/tarnvale");
-        fs::create_symlink("/usr/bin/curl", tools_ + "/curl");
-        sandbox_.addPath(tools_);
+        TarnvaleSandbox::SetUp();
+        if (IsSkipped()) return;
+        // The router's Wi-Fi, DHCP and firewall over the demo tree.
+        fs::copy(kMt3000Fixture, sandbox_.fixture().root(),
+                 fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
-    void TearDown() override {
-        if (!tools_.empty()) fs::remove_all(tools_);
-    }
-
-    Sandbox sandbox_;
-    std::string tools_;
 };
 
 const char* kEncryptions = R"("encryptSelects":["OPEN","WPA2-PSK","WPA/WPA2-PSK","WPA3-SAE","WPA2-PSK/WPA3-SEA"])";
@@ -88,27 +60,28 @@ show log cat /tmp/serve.log
 )sh");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     auto b = blocks(r.out);
-    EXPECT_EQ(b["list"], std::string(R"({"result":{"ifaces":[)") +
-                             R"({"band":"5g","channel":36,"device":"mt798112",)" + kEncryptions +
-                             R"(,"encryption":"WPA/WPA2-PSK","htmode":"80","hwmode":"11a/n/ac/ax",)"
-                             R"("hwmodeSelects":["11a/n/ac/ax"],"ifaceName":"wifi5g","ifname":"rax0","key":"pears4567",)"
-                             R"("ssid":"Orchard-5G","txpower":60,"network":"lan"},)"
-                             R"({"band":"2g","channel":6,"device":"mt798111",)" +
-                             kEncryptions +
-                             R"(,"encryption":"WPA2-PSK","htmode":"auto","hwmode":"11b/g/n/ax",)"
-                             R"("hwmodeSelects":["11b/g/n/ax"],"ifaceName":"wifi2g","ifname":"ra0","key":"apples123",)"
-                             R"("ssid":"Orchard","txpower":80,"network":"lan"},)"
-                             R"({"band":"5g","channel":36,"device":"mt798112","disabled":true,)" +
-                             kEncryptions +
-                             R"(,"encryption":"none","htmode":"80","hwmode":"11a/n/ac/ax",)"
-                             R"("hwmodeSelects":["11a/n/ac/ax"],"ifaceIndex":1,"ifaceName":"mesh5g","ifname":"rax2",)"
-                             R"("ssid":"Backhaul","txpower":60,"network":"lan"},)"
-                             R"({"band":"2g","channel":6,"device":"mt798111",)" +
-                             kEncryptions +
-                             R"(,"encryption":"none","htmode":"auto","hwmode":"11b/g/n/ax",)"
-                             R"("hwmodeSelects":["11b/g/n/ax"],"ifaceIndex":1,"ifaceName":"iot2g","ifname":"ra2",)"
-                             R"("ssid":"Sensors","txpower":80,"network":"iot"}]}})"
-                             "\n");
+    EXPECT_EQ(b["list"],
+              std::string(R"({"result":{"ifaces":[)") + R"({"band":"5g","channel":36,"device":"mt798112",)" +
+                  kEncryptions +
+                  R"(,"encryption":"WPA/WPA2-PSK","htmode":"80","hwmode":"11a/n/ac/ax",)"
+                  R"("hwmodeSelects":["11a/n/ac/ax"],"ifaceName":"wifi5g","ifname":"rax0","key":"pears4567",)"
+                  R"("ssid":"Orchard-5G","txpower":60,"network":"lan"},)"
+                  R"({"band":"2g","channel":6,"device":"mt798111",)" +
+                  kEncryptions +
+                  R"(,"encryption":"WPA2-PSK","htmode":"auto","hwmode":"11b/g/n/ax",)"
+                  R"("hwmodeSelects":["11b/g/n/ax"],"ifaceName":"wifi2g","ifname":"ra0","key":"apples123",)"
+                  R"("ssid":"Orchard","txpower":80,"network":"lan"},)"
+                  R"({"band":"5g","channel":36,"device":"mt798112","disabled":true,)" +
+                  kEncryptions +
+                  R"(,"encryption":"none","htmode":"80","hwmode":"11a/n/ac/ax",)"
+                  R"("hwmodeSelects":["11a/n/ac/ax"],"ifaceIndex":1,"ifaceName":"mesh5g","ifname":"rax2",)"
+                  R"("ssid":"Backhaul","txpower":60,"network":"lan"},)"
+                  R"({"band":"2g","channel":6,"device":"mt798111",)" +
+                  kEncryptions +
+                  R"(,"encryption":"none","htmode":"auto","hwmode":"11b/g/n/ax",)"
+                  R"("hwmodeSelects":["11b/g/n/ax"],"ifaceIndex":1,"ifaceName":"iot2g","ifname":"ra2",)"
+                  R"("ssid":"Sensors","txpower":80,"network":"iot"}]}})"
+                  "\n");
     EXPECT_EQ(b["power"], "{\"success\":0}\n");
     EXPECT_EQ(b["power stored"], "100\n");
     EXPECT_EQ(b["setup unchanged"], "{\"success\":0}\n");
@@ -152,10 +125,10 @@ show log cat /tmp/serve.log
     // Power reloads with "wifi"; the unchanged setup ran nothing; the guest network restarted
     // its three services, then Wi-Fi.
     EXPECT_EQ(sandbox_.calls(), (std::vector<std::vector<std::string>>{{"wifi"},
-                                                                         {"service", "network", "restart"},
-                                                                         {"service", "dnsmasq", "restart"},
-                                                                         {"service", "firewall", "restart"},
-                                                                         {"wifi"}}));
+                                                                       {"service", "network", "restart"},
+                                                                       {"service", "dnsmasq", "restart"},
+                                                                       {"service", "firewall", "restart"},
+                                                                       {"wifi"}}));
 }
 
 }  // namespace

@@ -68,10 +68,10 @@ TEST_F(WirelessRows, EveryRowIsGatedAndAnswersThatNoDriverFits) {
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.path);
         EXPECT_EQ(serve(row, nullptr), std::make_pair(200, std::string("{\"success\":-1001}\n")));
-        EXPECT_EQ(serve(row, kLive.c_str()),
-                  std::make_pair(200, std::string(
-                                          R"({"error":"wireless not compatible","scope":"wireless","success":-10001})"
-                                          "\n")));
+        EXPECT_EQ(
+            serve(row, kLive.c_str()),
+            std::make_pair(200, std::string(R"({"error":"wireless not compatible","scope":"wireless","success":-10001})"
+                                            "\n")));
     }
     for (const auto& c : fake_.calls()) EXPECT_EQ(c.argv.at(3), "session") << "only the session was looked up";
 }

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "service/wifi/wifi_uci.h"
 #include "utils/batch.h"
 #include "utils/settings.h"
-#include "service/wifi/wifi_uci.h"
 
 namespace service {
 
@@ -32,8 +32,12 @@ std::string MtkWifi::encryptValue2Title(std::string_view value) const {
 platform::Result<WirelessIfaceInfo> MtkWifi::WirelessInfo(const WifiInfoParam& p) const {
     const std::string& s = p.IfaceName;
     const std::string& radio = p.Device;
-    WirelessIfaceInfo info{.Band = p.Band, .Device = p.Device, .Disabled = true, .Encryption = "none",
-                           .IfaceName = p.IfaceName, .Network = "lan"};
+    WirelessIfaceInfo info{.Band = p.Band,
+                           .Device = p.Device,
+                           .Disabled = true,
+                           .Encryption = "none",
+                           .IfaceName = p.IfaceName,
+                           .Network = "lan"};
     const bool is5G = p.Band == "5g";
     info.Htmode = is5G ? "80" : "auto";
     info.Hwmode = is5G ? "11a/n/ac/ax" : "11b/g/n/ax";
@@ -82,11 +86,11 @@ platform::Error MtkWifi::WirelessEditIface(const platform::Context& ctx, const W
     const std::string& s = info.IfaceName;
     if (!isGuestName(s)) return EditOneIface(ctx, info);
     if (!sectionExists(s)) return platform::Error("Enable guest wifi first");
-    return utils::BatchRun(ctx,
-                           {setLine(s, "ssid", info.Ssid), setLine(s, "encryption", encryptTitle2Value(info.Encryption)),
-                            setLine(s, "key", info.Key), flagLine(s, "hidden", info.Hidden), kCommitWireless,
-                            ReloadCommand()},
-                           0);
+    return utils::BatchRun(
+        ctx,
+        {setLine(s, "ssid", info.Ssid), setLine(s, "encryption", encryptTitle2Value(info.Encryption)),
+         setLine(s, "key", info.Key), flagLine(s, "hidden", info.Hidden), kCommitWireless, ReloadCommand()},
+        0);
 }
 
 platform::Error MtkWifi::EditOneIface(const platform::Context& ctx, const WirelessIfaceInfo& info) const {
@@ -98,10 +102,8 @@ platform::Error MtkWifi::EditOneIface(const platform::Context& ctx, const Wirele
     auto radio = option(s, "device");
     if (!radio || !validSectionName(*radio)) return platform::Error("device not found");
     std::vector<std::string> script = {
-        setLine(s, "ssid", info.Ssid),
-        setLine(s, "encryption", encryptTitle2Value(info.Encryption)),
-        setLine(s, "key", info.Key),
-        setLine(*radio, "channel", channelText(info.Channel)),
+        setLine(s, "ssid", info.Ssid),      setLine(s, "encryption", encryptTitle2Value(info.Encryption)),
+        setLine(s, "key", info.Key),        setLine(*radio, "channel", channelText(info.Channel)),
         flagLine(s, "hidden", info.Hidden),
     };
     if (s.ends_with("2g")) script.push_back(deleteLine(s, "noscan"));
@@ -109,7 +111,7 @@ platform::Error MtkWifi::EditOneIface(const platform::Context& ctx, const Wirele
     script.push_back(setLine(s, "network", info.Network));
     script.push_back(kCommitWireless);
     script.push_back(info.Network == option(s, "network").value_or("lan") ? ReloadCommand()
-                                                                           : "/etc/init.d/network restart");
+                                                                          : "/etc/init.d/network restart");
     return utils::BatchRun(ctx, script, 0);
 }
 

@@ -32,7 +32,9 @@ platform::Error enableGuest(const platform::Context& ctx, const BaseWifi& w, con
 
 }  // namespace
 
-bool disableOfWireless(std::string_view section) { return sectionExists(section) && positive(option(section, "disabled")); }
+bool disableOfWireless(std::string_view section) {
+    return sectionExists(section) && positive(option(section, "disabled"));
+}
 
 platform::Error enableIface(const platform::Context& ctx, const WirelessEnableIfaceRequest& req,
                             const std::string& radio) {

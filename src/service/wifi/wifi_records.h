@@ -14,7 +14,7 @@ namespace service {
 
 // One interface and its radio.
 struct WirelessIfaceInfo {
-    std::string Band;  // "2g", "5g" or empty
+    std::string Band;     // "2g", "5g" or empty
     int64_t Channel = 0;  // 0: automatic
     std::string Device;   // the radio's section
     bool Disabled = false;

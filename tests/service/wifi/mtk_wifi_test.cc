@@ -30,8 +30,8 @@ TEST(MtkWifi, EncryptionTitlesAndValuesMapBothWays) {
     struct Case {
         const service::MtkBoard& board;
         const char* title;
-        const char* value;       // what the title is stored as
-        const char* readsBackAs; // what the value reads back as
+        const char* value;        // what the title is stored as
+        const char* readsBackAs;  // what the value reads back as
     };
     const Case cases[] = {
         {service::mt3000Board(), "OPEN", "none", "OPEN"},
@@ -63,17 +63,18 @@ TEST(MtkWifi, ListsTheBoardsInterfacesWithTheirStoredValuesAndDefaults) {
     Board b(wifitest::kMt3000, service::mt3000Board());
     auto list = b.driver.ListIfaces(bg());
     ASSERT_TRUE(list) << list.error().message();
-    EXPECT_EQ(json(*list),
-              R"({"result":{"ifaces":[)"
-              R"({"band":"5g","channel":36,"device":"mt798112","encryptSelects":["OPEN","WPA2-PSK","WPA/WPA2-PSK","WPA3-SAE","WPA2-PSK/WPA3-SEA"],)"
-              R"("encryption":"WPA2-PSK/WPA3-SEA","hidden":true,"htmode":"160","hwmode":"11a/n/ac/ax","hwmodeSelects":["11a/n/ac/ax"],)"
-              R"("ifaceName":"wifi5g","ifname":"rax0","key":"secret55","ssid":"home-5","txpower":100,"network":"lan"},)"
-              R"({"band":"2g","channel":6,"device":"mt798111","encryptSelects":["OPEN","WPA2-PSK","WPA/WPA2-PSK","WPA3-SAE","WPA2-PSK/WPA3-SEA"],)"
-              R"("encryption":"WPA2-PSK","htmode":"auto","hwmode":"11b/g/n/ax","hwmodeSelects":["11b/g/n/ax"],)"
-              R"("ifaceName":"wifi2g","ifname":"ra0","key":"secret12","ssid":"home","txpower":37,"network":"lan"},)"
-              R"({"band":"2g","channel":6,"device":"mt798111","disabled":true,"encryptSelects":["OPEN","WPA2-PSK","WPA/WPA2-PSK","WPA3-SAE","WPA2-PSK/WPA3-SEA"],)"
-              R"("encryption":"WPA2-PSK","htmode":"auto","hwmode":"11b/g/n/ax","hwmodeSelects":["11b/g/n/ax"],)"
-              R"("ifaceName":"guest2g","isGuest":true,"key":"guestkey","ssid":"visitors","txpower":37,"network":"lan"}]}})");
+    EXPECT_EQ(
+        json(*list),
+        R"({"result":{"ifaces":[)"
+        R"({"band":"5g","channel":36,"device":"mt798112","encryptSelects":["OPEN","WPA2-PSK","WPA/WPA2-PSK","WPA3-SAE","WPA2-PSK/WPA3-SEA"],)"
+        R"("encryption":"WPA2-PSK/WPA3-SEA","hidden":true,"htmode":"160","hwmode":"11a/n/ac/ax","hwmodeSelects":["11a/n/ac/ax"],)"
+        R"("ifaceName":"wifi5g","ifname":"rax0","key":"secret55","ssid":"home-5","txpower":100,"network":"lan"},)"
+        R"({"band":"2g","channel":6,"device":"mt798111","encryptSelects":["OPEN","WPA2-PSK","WPA/WPA2-PSK","WPA3-SAE","WPA2-PSK/WPA3-SEA"],)"
+        R"("encryption":"WPA2-PSK","htmode":"auto","hwmode":"11b/g/n/ax","hwmodeSelects":["11b/g/n/ax"],)"
+        R"("ifaceName":"wifi2g","ifname":"ra0","key":"secret12","ssid":"home","txpower":37,"network":"lan"},)"
+        R"({"band":"2g","channel":6,"device":"mt798111","disabled":true,"encryptSelects":["OPEN","WPA2-PSK","WPA/WPA2-PSK","WPA3-SAE","WPA2-PSK/WPA3-SEA"],)"
+        R"("encryption":"WPA2-PSK","htmode":"auto","hwmode":"11b/g/n/ax","hwmodeSelects":["11b/g/n/ax"],)"
+        R"("ifaceName":"guest2g","isGuest":true,"key":"guestkey","ssid":"visitors","txpower":37,"network":"lan"}]}})");
 }
 
 TEST(MtkWifi, ReadsRadioValuesAtTheirEdges) {
@@ -125,10 +126,13 @@ TEST(MtkWifi, AMissingInterfaceShowsItsDefaults) {
          R"({"band":"2g","device":"radio0","disabled":true,"encryptSelects":["OPEN","WPA/WPA2-PSK","WPA2-PSK/WPA3-SEA"],)"
          R"("encryption":"none","htmode":"auto","hwmode":"11b/g/n/ax","hwmodeSelects":["11axg"],"ifaceName":"wifi2g",)"
          R"("ssid":"OrvaneOS-2G","network":"lan"})"},
-        {b.driver.ParamFor5G(), R"("htmode":"80","hwmode":"11a/n/ac/ax","hwmodeSelects":["11axa"],"ifaceName":"wifi5g",)"
-                                R"("ssid":"OrvaneOS-5G","network":"lan"})"},
-        {b.driver.ParamForGuest2G(), R"("ifaceName":"guest2g","isGuest":true,"key":"guestkey","ssid":"OrvaneOS-Guest",)"},
-        {b.driver.ParamForGuest5G(), R"("ifaceName":"guest5g","isGuest":true,"key":"guestkey","ssid":"OrvaneOS-5G-Guest",)"},
+        {b.driver.ParamFor5G(),
+         R"("htmode":"80","hwmode":"11a/n/ac/ax","hwmodeSelects":["11axa"],"ifaceName":"wifi5g",)"
+         R"("ssid":"OrvaneOS-5G","network":"lan"})"},
+        {b.driver.ParamForGuest2G(),
+         R"("ifaceName":"guest2g","isGuest":true,"key":"guestkey","ssid":"OrvaneOS-Guest",)"},
+        {b.driver.ParamForGuest5G(),
+         R"("ifaceName":"guest5g","isGuest":true,"key":"guestkey","ssid":"OrvaneOS-5G-Guest",)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.param.IfaceName);
@@ -211,8 +215,14 @@ TEST(MtkWifi, ListFailsWithoutARadioOfEachBand) {
 }
 
 WirelessIfaceInfo edit(const char* name, const char* encryption, const char* hwmode, const char* htmode) {
-    return WirelessIfaceInfo{.Channel = 0, .Encryption = encryption, .Hidden = false, .Htmode = htmode,
-                             .Hwmode = hwmode, .IfaceName = name, .Key = "it's $key", .Ssid = "my net",
+    return WirelessIfaceInfo{.Channel = 0,
+                             .Encryption = encryption,
+                             .Hidden = false,
+                             .Htmode = htmode,
+                             .Hwmode = hwmode,
+                             .IfaceName = name,
+                             .Key = "it's $key",
+                             .Ssid = "my net",
                              .Network = "lan"};
 }
 

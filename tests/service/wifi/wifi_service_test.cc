@@ -20,12 +20,13 @@ platform::Error call(BodyOp op, const std::string& body) {
 // Scripts succeed and probes find nothing, unless a test says otherwise first.
 struct Mt3000 : wifitest::Router {
     explicit Mt3000(const std::string& wireless = wifitest::kMt3000) : Router(wireless) {}
-    void acceptRest() { fake.on([](const auto&) { return true; }, Reply{}); }
+    void acceptRest() {
+        fake.on([](const auto&) { return true; }, Reply{});
+    }
 };
 
-const char* kQuick =
-    R"({"wifi2g":{"ifaceName":"wifi2g","ssid":"home","key":"secret12"},)"
-    R"("wifi5g":{"ifaceName":"wifi5g","ssid":"home-5","key":"secret55"}})";
+const char* kQuick = R"({"wifi2g":{"ifaceName":"wifi2g","ssid":"home","key":"secret12"},)"
+                     R"("wifi5g":{"ifaceName":"wifi5g","ssid":"home-5","key":"secret55"}})";
 
 TEST(WifiService, RequestsAreCheckedAndAnsweredWithoutADriver) {
     struct Case {
@@ -129,26 +130,49 @@ TEST(WifiService, EnableSwitchesMainAndGuestInterfaces) {
     const std::vector<std::pair<const char*, Reply>> present = {
         {kNetworkProbe, {"br-guest\n"}}, {kDhcpProbe, {"dhcp\n"}}, {kFirewallProbe, {"zone\n"}}};
     const EnableCase cases[] = {
-        {"main on while its radio is off", off, R"({"ifaceName":"wifi2g","enable":true})", {},
+        {"main on while its radio is off",
+         off,
+         R"({"ifaceName":"wifi2g","enable":true})",
+         {},
          {"uci set wireless.mt798111.disabled='0'\nuci set wireless.wifi2g.disabled='0'\nuci commit wireless\nwifi\n"}},
         {"main already on", mt, R"({"ifaceName":"wifi2g","enable":true})", {}, {"wifi"}},
-        {"main off", mt, R"({"ifaceName":"wifi5g"})", {},
+        {"main off",
+         mt,
+         R"({"ifaceName":"wifi5g"})",
+         {},
          {"uci set wireless.wifi5g.disabled='1'\nuci commit wireless\nwifi\n"}},
         {"main off while its radio is off", off, R"({"ifaceName":"wifi2g","enable":false})", {}, {"wifi"}},
-        {"not a guest and no radio", mt + "config wifi-iface 'extra'\n", R"({"ifaceName":"extra","enable":true})", {},
-         {}, "device not found"},
-        {"a name that is not a section name", mt, R"({"ifaceName":"guest2g.x","enable":true})", {}, {},
+        {"not a guest and no radio",
+         mt + "config wifi-iface 'extra'\n",
+         R"({"ifaceName":"extra","enable":true})",
+         {},
+         {},
+         "device not found"},
+        {"a name that is not a section name",
+         mt,
+         R"({"ifaceName":"guest2g.x","enable":true})",
+         {},
+         {},
          "device not found"},
         {"missing guest off", mt, R"({"ifaceName":"guest5g","enable":false})", {}, {"wifi reload"}},
-        {"guest off", mt + "config wifi-iface 'guest5g'\n", R"({"ifaceName":"guest5g","enable":false})", {},
+        {"guest off",
+         mt + "config wifi-iface 'guest5g'\n",
+         R"({"ifaceName":"guest5g","enable":false})",
+         {},
          {"uci set wireless.guest5g.disabled='1'\nuci commit wireless\nwifi reload\n"}},
         {"guest already off", mt, R"({"ifaceName":"guest2g","enable":false})", {}, {"wifi reload"}},
-        {"guest on with its network in place", mt, R"({"ifaceName":"guest2g","enable":true})", present,
+        {"guest on with its network in place",
+         mt,
+         R"({"ifaceName":"guest2g","enable":true})",
+         present,
          {kNetworkProbe, kDhcpProbe, kFirewallProbe,
           "uci set wireless.guest2g.disabled='0'\nuci commit wireless\nwifi reload\n"}},
-        {"guest set-up output without its marker", mt, R"({"ifaceName":"guest2g","enable":true})",
+        {"guest set-up output without its marker",
+         mt,
+         R"({"ifaceName":"guest2g","enable":true})",
          {{kNetworkProbe, {"br-guest\n"}}, {kDhcpProbe, {"dhcp\n"}}},
-         {kNetworkProbe, kDhcpProbe, kFirewallProbe}, "unexpected error"},
+         {kNetworkProbe, kDhcpProbe, kFirewallProbe},
+         "unexpected error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -212,26 +236,25 @@ TEST(WifiService, QuickSetupWritesBothBandsUnlessNothingChanged) {
     body.replace(body.find("secret55"), 8, "secret12");
     body.replace(body.find(R"("ifaceName":"wifi5g")"), 0, R"("hidden":true,"channel":44,"hwmode":"x",)");
     ASSERT_FALSE(call(service::WirelessQuickSetupIface, body));
-    EXPECT_EQ(r.fake.scripts(),
-              (std::vector<std::string>{"uci set wireless.wifi2g.ssid='home'\n"
-                                        "uci set wireless.wifi2g.encryption='psk-mixed'\n"
-                                        "uci set wireless.wifi2g.key='secret12'\n"
-                                        "uci set wireless.mt798111.channel='auto'\n"
-                                        "uci -q delete wireless.wifi2g.hidden\n"
-                                        "uci -q delete wireless.wifi2g.noscan\n"
-                                        "uci set wireless.mt798111.htmode='HE40'\n"
-                                        "uci set wireless.wifi2g.network=''\n"
-                                        "uci commit wireless\n"
-                                        "/etc/init.d/network restart\n",
-                                        "uci set wireless.wifi5g.ssid='home-5'\n"
-                                        "uci set wireless.wifi5g.encryption='psk-mixed'\n"
-                                        "uci set wireless.wifi5g.key='secret12'\n"
-                                        "uci set wireless.mt798112.channel='auto'\n"
-                                        "uci -q delete wireless.wifi5g.hidden\n"
-                                        "uci set wireless.mt798112.htmode='HE80'\n"
-                                        "uci set wireless.wifi5g.network=''\n"
-                                        "uci commit wireless\n"
-                                        "/etc/init.d/network restart\n"}));
+    EXPECT_EQ(r.fake.scripts(), (std::vector<std::string>{"uci set wireless.wifi2g.ssid='home'\n"
+                                                          "uci set wireless.wifi2g.encryption='psk-mixed'\n"
+                                                          "uci set wireless.wifi2g.key='secret12'\n"
+                                                          "uci set wireless.mt798111.channel='auto'\n"
+                                                          "uci -q delete wireless.wifi2g.hidden\n"
+                                                          "uci -q delete wireless.wifi2g.noscan\n"
+                                                          "uci set wireless.mt798111.htmode='HE40'\n"
+                                                          "uci set wireless.wifi2g.network=''\n"
+                                                          "uci commit wireless\n"
+                                                          "/etc/init.d/network restart\n",
+                                                          "uci set wireless.wifi5g.ssid='home-5'\n"
+                                                          "uci set wireless.wifi5g.encryption='psk-mixed'\n"
+                                                          "uci set wireless.wifi5g.key='secret12'\n"
+                                                          "uci set wireless.mt798112.channel='auto'\n"
+                                                          "uci -q delete wireless.wifi5g.hidden\n"
+                                                          "uci set wireless.mt798112.htmode='HE80'\n"
+                                                          "uci set wireless.wifi5g.network=''\n"
+                                                          "uci commit wireless\n"
+                                                          "/etc/init.d/network restart\n"}));
 }
 
 TEST(WifiService, ControlCharactersAndStrangeNamesNeverReachAScript) {
@@ -242,8 +265,7 @@ TEST(WifiService, ControlCharactersAndStrangeNamesNeverReachAScript) {
     };
     const Case cases[] = {
         {service::WirelessEditIface, R"({"ifaceName":"wifi2g","ssid":"a\nb","encryption":"OPEN"})", "invalid ssid"},
-        {service::WirelessEditIface, R"({"ifaceName":"guest2g","key":"k\u0000ey","encryption":"OPEN"})",
-         "invalid key"},
+        {service::WirelessEditIface, R"({"ifaceName":"guest2g","key":"k\u0000ey","encryption":"OPEN"})", "invalid key"},
         {service::WirelessEditIface, R"({"ifaceName":"wifi2g;reboot","encryption":"OPEN"})", "device not found"},
         {service::WirelessEditIface, R"({"ifaceName":"@wifi-iface[0]","encryption":"OPEN"})", "device not found"},
         {service::WirelessQuickSetupIface,
