@@ -4,7 +4,7 @@
 
 #include <cwctype>
 
-#include "filemanager/utf8.h"
+#include "platform/utf8.h"
 
 namespace filemanager {
 namespace {
@@ -39,9 +39,9 @@ void appendLower(std::string& out, std::string_view name) {
             name.remove_prefix(1);
             continue;
         }
-        Rune r = decodeRune(name);
-        appendRune(out, r.valid ? lowerRune(r.value) : kReplacementChar);
-        name.remove_prefix(r.width);
+        auto r = platform::utf8::decodeRune(name);
+        platform::utf8::appendRune(out, lowerRune(r.first));  // a bad byte is U+FFFD, which has no case
+        name.remove_prefix(r.second);
     }
 }
 

@@ -4,26 +4,10 @@
 
 #include <cstdint>
 
+#include "platform/utf8.h"
+
 namespace platform {
 namespace {
-
-// Decodes one UTF-8 sequence at the start of `s`; returns its length, or 0 when
-// the bytes are not a valid, shortest-form encoding of a Unicode scalar value.
-size_t decodeRune(std::string_view s, char32_t& rune) {
-    auto byte = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
-    unsigned char lead = byte(0);
-    size_t size = lead < 0xC2 ? 0 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : lead < 0xF5 ? 4 : 0;
-    if (size == 0 || s.size() < size) return 0;
-    char32_t r = lead & (0x7F >> size);
-    for (size_t i = 1; i < size; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        r = (r << 6) | (byte(i) & 0x3F);
-    }
-    static constexpr char32_t kMinimum[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (r < kMinimum[size] || r > 0x10FFFF || (r >= 0xD800 && r <= 0xDFFF)) return 0;
-    rune = r;
-    return size;
-}
 
 // Characters outside ASCII that Go does not print as they are: controls,
 // spaces other than U+0020, line and paragraph separators, the common format
@@ -89,9 +73,8 @@ std::string goQuote(std::string_view text) {
             }
             continue;
         }
-        char32_t rune = 0;
-        size_t size = decodeRune(text, rune);
-        if (size == 0) {
+        auto [rune, size] = utf8::decodeRune(text);
+        if (utf8::badByte({rune, size})) {
             out += fmt::format("\\x{:02x}", c);
             text.remove_prefix(1);
             continue;

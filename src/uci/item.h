@@ -7,6 +7,8 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace uci {
 
 enum itemType : int {
@@ -33,9 +35,9 @@ struct item {
     std::string String() const;
 };
 
-// Decodes the UTF-8 character at the start of `s`: the character and its byte
-// length. A byte that starts no valid sequence reads as U+FFFD of length 1.
-std::pair<char32_t, size_t> decodeRune(std::string_view s);
+// The lexer reads characters as Go does: a byte that starts no valid sequence
+// reads as U+FFFD of length 1.
+using platform::utf8::decodeRune;
 
 // The first `n` characters of `s` (a byte that starts no valid sequence counts as one).
 std::string_view firstRunes(std::string_view s, size_t n);

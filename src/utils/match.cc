@@ -4,6 +4,8 @@
 
 #include <memory>
 
+#include "platform/utf8.h"
+
 namespace utils {
 namespace {
 
@@ -20,17 +22,6 @@ std::vector<std::string> texts(const Groups& groups) {
     out.reserve(groups.size());
     for (const auto& g : groups) out.emplace_back(g.data() ? std::string(g.data(), g.size()) : std::string());
     return out;
-}
-
-// Bytes in the UTF-8 sequence at `pos`; 1 for a stray or cut-off byte.
-size_t runeWidth(std::string_view s, size_t pos) {
-    auto c = static_cast<unsigned char>(s[pos]);
-    size_t width = c >= 0xf0 ? 4 : c >= 0xe0 ? 3 : c >= 0xc0 ? 2 : 1;
-    if (pos + width > s.size()) return 1;
-    for (size_t i = 1; i < width; ++i) {
-        if ((static_cast<unsigned char>(s[pos + i]) & 0xc0) != 0x80) return 1;
-    }
-    return width;
 }
 
 std::unique_ptr<RE2> compile(const std::string& pattern) {
@@ -56,7 +47,7 @@ std::vector<std::vector<std::string>> matchAllWithStr(std::string_view subject, 
         if (end == pos) {
             // An empty match: never right where the previous match ended; step over one character.
             accept = begin != prevEnd;
-            pos += pos < subject.size() ? runeWidth(subject, pos) : 1;
+            pos += pos < subject.size() ? platform::utf8::decodeRune(subject.substr(pos)).second : 1;
         } else {
             pos = end;
         }

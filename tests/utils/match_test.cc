@@ -45,6 +45,7 @@ TEST(Match, All) {
         {"groups per match", "sda=1 sdb=22", R"((\w+)=(\d+))", {{"sda=1", "sda", "1"}, {"sdb=22", "sdb", "22"}}},
         {"empty match after a match is skipped", "abc", "b*", {{""}, {"b"}, {""}}},
         {"empty matches step by character", "é1", "x*", {{""}, {""}, {""}}},
+        {"an overlong form is two characters", "\xC0\x80", "x*", {{""}, {""}, {""}}},
         {"^ only at the start", "aaa", "^a", {{"a"}}},
         {"per line with (?m)",
          "md0 : a\nmd1 : b\n",

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/strings.h"
+#include "platform/utf8.h"
 
 namespace platform::flags {
 namespace {
@@ -12,11 +13,6 @@ constexpr size_t kMinWidth = 1;
 constexpr size_t kPadding = 2;
 
 using Line = std::vector<std::string_view>;
-
-size_t width(std::string_view cell) {
-    return static_cast<size_t>(
-        std::count_if(cell.begin(), cell.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
 
 class Aligner {
 public:
@@ -42,7 +38,7 @@ private:
             first = line;
             size_t cellWidth = kMinWidth;
             for (; line < end && column + 1 < lines_[line].size(); ++line) {
-                cellWidth = std::max(cellWidth, width(lines_[line][column]) + kPadding);
+                cellWidth = std::max(cellWidth, utf8::runeCount(lines_[line][column]) + kPadding);
             }
             widths_.push_back(cellWidth);
             format(first, line);
@@ -57,7 +53,7 @@ private:
             const Line& cells = lines_[i];
             for (size_t j = 0; j < cells.size(); ++j) {
                 out_ += cells[j];
-                if (j < widths_.size()) out_.append(widths_[j] - width(cells[j]), ' ');
+                if (j < widths_.size()) out_.append(widths_[j] - utf8::runeCount(cells[j]), ' ');
             }
             if (i + 1 < lines_.size()) out_ += '\n';
         }

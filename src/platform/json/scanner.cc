@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "platform/utf8.h"
+
 namespace platform::json {
 namespace {
 
@@ -43,7 +45,9 @@ std::string quoteChar(unsigned char c) {
     if (c < 0x80) return std::string{'\'', static_cast<char>(c), '\''};
     // Go turns the byte into the rune of the same number; the unprintable ones are escaped.
     if (c <= 0xa0 || c == 0xad) return fmt::format("'\\u{:04x}'", c);
-    return std::string{'\'', static_cast<char>(0xc0 | (c >> 6)), static_cast<char>(0x80 | (c & 0x3f)), '\''};
+    std::string out = "'";
+    utf8::appendRune(out, c);
+    return out + '\'';
 }
 
 void Scanner::reset() {

@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+#include "platform/utf8.h"
+
 namespace platform::json::detail {
 namespace {
 
@@ -16,26 +18,6 @@ constexpr std::array<uint8_t, 256> kNeedsEscape = [] {
     for (unsigned char c : {'"', '\\', '<', '>', '&'}) t[c] = 1;
     return t;
 }();
-
-bool cont(unsigned char c) { return (c & 0xc0) == 0x80; }
-
-void appendRune(std::string& out, uint32_t r) {
-    if (r < 0x80) {
-        out += static_cast<char>(r);
-    } else if (r < 0x800) {
-        out += static_cast<char>(0xc0 | (r >> 6));
-        out += static_cast<char>(0x80 | (r & 0x3f));
-    } else if (r < 0x10000) {
-        out += static_cast<char>(0xe0 | (r >> 12));
-        out += static_cast<char>(0x80 | ((r >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (r & 0x3f));
-    } else {
-        out += static_cast<char>(0xf0 | (r >> 18));
-        out += static_cast<char>(0x80 | ((r >> 12) & 0x3f));
-        out += static_cast<char>(0x80 | ((r >> 6) & 0x3f));
-        out += static_cast<char>(0x80 | (r & 0x3f));
-    }
-}
 
 constexpr std::string_view kReplacement = "\xef\xbf\xbd";
 
@@ -86,35 +68,23 @@ const char* unescape(const char* p, const char* end, std::string& out) {
         if (r < 0xdc00 && end - p >= 6 && p[0] == '\\' && p[1] == 'u') {
             uint32_t low = hex4(p + 2);
             if (low >= 0xdc00 && low < 0xe000) {
-                appendRune(out, 0x10000 + ((r - 0xd800) << 10) + (low - 0xdc00));
+                utf8::appendRune(out, 0x10000 + ((r - 0xd800) << 10) + (low - 0xdc00));
                 return p + 6;
             }
         }
         r = 0xfffd;
     }
-    appendRune(out, r);
+    utf8::appendRune(out, r);
     return p;
 }
 
-}  // namespace
-
-size_t utf8Length(const unsigned char* p, const unsigned char* end) {
-    unsigned char c = *p;
-    if (c < 0x80) return 1;
-    ptrdiff_t left = end - p;
-    if (c >= 0xc2 && c <= 0xdf) return left >= 2 && cont(p[1]) ? 2 : 0;
-    if (c >= 0xe0 && c <= 0xef) {
-        if (left < 3 || !cont(p[2])) return 0;
-        unsigned char lo = c == 0xe0 ? 0xa0 : 0x80, hi = c == 0xed ? 0x9f : 0xbf;
-        return p[1] >= lo && p[1] <= hi ? 3 : 0;
-    }
-    if (c >= 0xf0 && c <= 0xf4) {
-        if (left < 4 || !cont(p[2]) || !cont(p[3])) return 0;
-        unsigned char lo = c == 0xf0 ? 0x90 : 0x80, hi = c == 0xf4 ? 0x8f : 0xbf;
-        return p[1] >= lo && p[1] <= hi ? 4 : 0;
-    }
-    return 0;
+// The width of the well-formed UTF-8 sequence at `p`, or 0 when the byte begins none.
+size_t sequenceWidth(const unsigned char* p, const unsigned char* end) {
+    auto decoded = utf8::decodeRune(std::string_view(reinterpret_cast<const char*>(p), static_cast<size_t>(end - p)));
+    return utf8::badByte(decoded) ? 0 : decoded.second;
 }
+
+}  // namespace
 
 void appendQuoted(std::string& out, std::string_view s) {
     auto* p = reinterpret_cast<const unsigned char*>(s.data());
@@ -158,7 +128,7 @@ void appendQuoted(std::string& out, std::string_view s) {
             ++p;
             continue;
         }
-        size_t n = utf8Length(p, end);
+        size_t n = sequenceWidth(p, end);
         if (n == 0) {
             out += "\\ufffd";
             ++p;
@@ -186,7 +156,7 @@ const char* unquote(const char* p, const char* end, std::string& out) {
             continue;
         }
         auto* u = reinterpret_cast<const unsigned char*>(p);
-        size_t n = utf8Length(u, reinterpret_cast<const unsigned char*>(end));
+        size_t n = sequenceWidth(u, reinterpret_cast<const unsigned char*>(end));
         if (n == 0) {
             out += kReplacement;
             ++p;

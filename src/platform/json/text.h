@@ -7,10 +7,6 @@
 
 namespace platform::json::detail {
 
-// The length (1 to 4) of the well-formed UTF-8 sequence at `p`, or 0 when
-// the byte begins none (overlong forms and surrogates are not well-formed).
-size_t utf8Length(const unsigned char* p, const unsigned char* end);
-
 // `s` as a quoted JSON string: <, >, &, U+2028 and U+2029 escaped, each byte
 // of invalid UTF-8 written as \ufffd, control bytes as \n or \u00XX.
 void appendQuoted(std::string& out, std::string_view s);
