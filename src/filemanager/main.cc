@@ -8,10 +8,10 @@
 
 #include "filemanager/command_line.h"
 #include "filemanager/file_system.h"
-#include "filemanager/log.h"
 #include "filemanager/request_path.h"
 #include "filemanager/route_table.h"
 #include "platform/http/server.h"
+#include "platform/plain_log.h"
 #include "platform/process_limits.h"
 
 namespace {
@@ -19,7 +19,7 @@ namespace {
 using filemanager::Options;
 
 [[noreturn]] void fatal(const std::string& message) {
-    filemanager::logPrint(message);
+    platform::logPlain(message);
     std::_Exit(1);
 }
 

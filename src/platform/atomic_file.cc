@@ -9,6 +9,7 @@
 #include <random>
 
 #include "platform/fd.h"
+#include "platform/path_error.h"
 
 namespace platform {
 namespace {
@@ -19,10 +20,6 @@ using Step = ReplaceError::Step;
 constexpr int kMaxLinkHops = 40;
 // Room left in a file name for the temporary file's dot and random part.
 constexpr size_t kMaxTempBase = NAME_MAX - 24;
-
-Error pathError(std::string_view op, const std::string& path, int err) {
-    return errorf("{} {}: {}", op, path, errnoText(err));
-}
 
 Error stepError(Step step, Error cause) { return Error(std::make_shared<const ReplaceError>(step, std::move(cause))); }
 

@@ -6,8 +6,10 @@
 
 namespace platform {
 
+std::string libcErrnoText(int err) { return std::strerror(err); }
+
 std::string errnoText(int err) {
-    std::string text = std::strerror(err);
+    std::string text = libcErrnoText(err);
     if (!text.empty()) text[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(text[0])));
     return text;
 }

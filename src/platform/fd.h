@@ -43,8 +43,12 @@ private:
     int fd_ = -1;
 };
 
-// strerror text as Go prints an errno: "no such file or directory".
+// An errno's text as Go prints it: "no such file or directory". Every error
+// text of the programs uses this form.
 std::string errnoText(int err);
+// The C library's own capitalised text, "No such file or directory": only for
+// the few replies that have always shown it so (socket set-up, /proc/stat).
+std::string libcErrnoText(int err);
 
 // Writes all of `data`, retrying short writes and EINTR.
 Error writeAll(int fd, std::string_view data);

@@ -7,11 +7,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/fd.h"
+
 namespace server {
 namespace {
 
 platform::Error sysError(const std::string& what, int err) {
-    return platform::errorf("{}: {}", what, std::strerror(err));
+    return platform::errorf("{}: {}", what, platform::errnoText(err));
 }
 
 }  // namespace

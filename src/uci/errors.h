@@ -36,15 +36,6 @@ struct ParseError : platform::ErrorNode {
     std::string Text;
 };
 
-// A failed system call on a path, worded as Go's os errors ("open /x: no such
-// file or directory"); `Errno` tells a missing file from other failures.
-struct PathError : platform::ErrorNode {
-    PathError(std::string op, std::string path, int err) : Op(std::move(op)), Path(std::move(path)), Errno(err) {}
-    std::string message() const override;
-    std::string Op, Path;
-    int Errno;
-};
-
 // An Error holding a new node of type T.
 template <class T, class... Args>
 platform::Error makeError(Args&&... args) {

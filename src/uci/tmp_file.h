@@ -26,7 +26,8 @@ public:
 using tmpFileMaker =
     std::function<platform::Result<std::unique_ptr<tmpFile>>(const std::string& dir, const std::string& pattern)>;
 
-// The real maker: an exclusive, close-on-exec file of mode 0600.
+// The real maker: the platform's temporary file, exclusive, close-on-exec, mode 0600;
+// removed when it goes unless renamed into place.
 platform::Result<std::unique_ptr<tmpFile>> createTempFile(const std::string& dir, const std::string& pattern);
 
 }  // namespace uci

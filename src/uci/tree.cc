@@ -10,6 +10,8 @@
 
 #include "platform/fd.h"
 #include "platform/go_quote.h"
+#include "platform/path_error.h"
+#include "platform/router_file.h"
 #include "platform/sysroot.h"
 #include "uci/errors.h"
 #include "uci/parser.h"
@@ -18,25 +20,8 @@
 namespace uci {
 namespace {
 
-platform::Result<std::string> readFile(const std::string& path) {
-    platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return platform::fail(makeError<PathError>("open", path, errno));
-    std::string text;
-    struct stat st {};
-    if (::fstat(fd.get(), &st) == 0 && st.st_size > 0) text.reserve(static_cast<size_t>(st.st_size));
-    char buf[65536];
-    for (;;) {
-        ssize_t n = ::read(fd.get(), buf, sizeof buf);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return platform::fail(makeError<PathError>("read", path, errno));
-        if (n == 0) break;
-        text.append(buf, static_cast<size_t>(n));
-    }
-    return text;
-}
-
 bool isMissingFile(const platform::Error& err) {
-    auto* pe = err.as<PathError>();
+    auto* pe = err.as<platform::PathError>();
     return pe && pe->Errno == ENOENT;
 }
 
@@ -177,7 +162,7 @@ private:
         if (name.empty() || name == "." || name == ".." || name.find('/') != std::string_view::npos)
             return platform::errorf("invalid package name {}", platform::goQuote(name));
         std::string path = platform::sysPath(dir_ + "/" + std::string(name));
-        auto text = readFile(path);
+        auto text = platform::readWholeFile(path);
         if (!text) return platform::wrapPrefix("reading config file failed: ", text.error());
         auto parsed = parse(std::string(name), *text);
         if (!parsed) return parsed.error();

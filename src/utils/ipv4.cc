@@ -8,6 +8,8 @@
 #include <cstring>
 #include <memory>
 
+#include "platform/fd.h"
+
 namespace utils {
 
 using platform::net::IP;
@@ -42,10 +44,11 @@ platform::Result<DhcpPool> CalcStartAndLimit(const std::string& start, const std
 
 platform::Result<platform::net::IPNet> GetInterfaceIpv4(const std::string& name) {
     if (::if_nametoindex(name.c_str()) == 0)
-        return platform::fail(
-            platform::errorf("route ip+net: {}", errno == ENODEV ? "no such network interface" : std::strerror(errno)));
+        return platform::fail(platform::errorf(
+            "route ip+net: {}", errno == ENODEV ? "no such network interface" : platform::errnoText(errno)));
     ifaddrs* list = nullptr;
-    if (::getifaddrs(&list) != 0) return platform::fail(platform::errorf("route ip+net: {}", std::strerror(errno)));
+    if (::getifaddrs(&list) != 0)
+        return platform::fail(platform::errorf("route ip+net: {}", platform::errnoText(errno)));
     std::unique_ptr<ifaddrs, void (*)(ifaddrs*)> owned(list, ::freeifaddrs);
     for (ifaddrs* a = list; a; a = a->ifa_next) {
         if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET || name != a->ifa_name) continue;

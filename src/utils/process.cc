@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fd.h"
+
 namespace utils {
 
 platform::Result<bool> PidExists(int pid) {
@@ -16,7 +18,7 @@ platform::Result<bool> PidExists(int pid) {
         case ESRCH:
             return false;
         default:
-            return platform::fail(platform::Error(std::strerror(errno)));
+            return platform::fail(platform::Error(platform::errnoText(errno)));
     }
 }
 

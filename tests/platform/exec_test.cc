@@ -33,6 +33,7 @@ TEST(Exec, RunsAndReports) {
         {"killed by signal", Command::bash("kill -TERM $$"), "", "", "signal: terminated"},
         {"not found", Command::args({"no-such-tool-xyz"}), "", "",
          "exec: \"no-such-tool-xyz\": executable file not found in $PATH"},
+        {"not executable", Command::args({"/dev/null"}), "", "", "fork/exec /dev/null: permission denied"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -43,6 +43,7 @@ TEST(Fd, WriteAllThenReadersAtTheirOwnOffsets) {
 TEST(Fd, FailuresCarryGoStyleErrnoTexts) {
     EXPECT_EQ(errnoText(ENOENT), "no such file or directory");
     EXPECT_EQ(errnoText(EACCES), "permission denied");
+    EXPECT_EQ(libcErrnoText(ENOENT), "No such file or directory");
     char buf[1];
     auto bad = readAt(-1, buf, 1, 0);
     ASSERT_FALSE(bad);

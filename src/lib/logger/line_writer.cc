@@ -3,30 +3,12 @@
 #include <fmt/format.h>
 
 #include <chrono>
-#include <ctime>
 #include <iterator>
+
+#include "platform/plain_log.h"
 
 namespace logger {
 namespace {
-
-void appendClock(std::string& line, int flags) {
-    if (!(flags & (Ldate | Ltime | Lmicroseconds))) return;
-    auto now = std::chrono::system_clock::now();
-    std::time_t secs = std::chrono::system_clock::to_time_t(now);
-    std::tm t{};
-    localtime_r(&secs, &t);
-    auto out = std::back_inserter(line);
-    if (flags & Ldate) fmt::format_to(out, "{:04}/{:02}/{:02} ", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday);
-    if (flags & (Ltime | Lmicroseconds)) {
-        fmt::format_to(out, "{:02}:{:02}:{:02}", t.tm_hour, t.tm_min, t.tm_sec);
-        if (flags & Lmicroseconds) {
-            auto micros =
-                std::chrono::duration_cast<std::chrono::microseconds>(now.time_since_epoch()).count() % 1000000;
-            fmt::format_to(out, ".{:06}", micros);
-        }
-        line += ' ';
-    }
-}
 
 void appendSource(std::string& line, const std::source_location& where) {
     std::string_view file = where.file_name();
@@ -56,7 +38,9 @@ void lineWriter::Output(std::string_view head, std::string_view text, const std:
         std::lock_guard lock(prefixMut_);
         line = prefix_;
     }
-    appendClock(line, flags);
+    if (flags & (Ldate | Ltime | Lmicroseconds))
+        platform::appendLogClock(line, std::chrono::system_clock::now(), flags & Ldate, flags & Ltime,
+                                 flags & Lmicroseconds);
     if (flags & Lshortfile) appendSource(line, where);
     line += head;
     line += text;

@@ -2,11 +2,14 @@
 
 #include <unistd.h>
 
+#include "platform/plain_log.h"
+
 namespace logger {
 
 void PlainLogger::write(const std::string& text) {
+    std::string line = platform::plainLogLine(std::chrono::system_clock::now(), text);
     std::lock_guard lock(mut_);
-    writer_.Output({}, text, {});
+    (void)destination_->Write(line);
 }
 
 PlainLogger& Plain() {

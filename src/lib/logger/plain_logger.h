@@ -7,14 +7,14 @@
 #include <mutex>
 #include <string>
 
-#include "lib/logger/line_writer.h"
 #include "lib/logger/text_form.h"
+#include "lib/logger/writer.h"
 
 namespace logger {
 
 class PlainLogger {
 public:
-    explicit PlainLogger(std::shared_ptr<Writer> destination) : writer_(std::move(destination), LstdFlags) {}
+    explicit PlainLogger(std::shared_ptr<Writer> destination) : destination_(std::move(destination)) {}
 
     template <class... Args>
     void Printf(fmt::format_string<Args...> format, Args&&... args) {
@@ -29,7 +29,7 @@ public:
 private:
     void write(const std::string& text);
 
-    lineWriter writer_;
+    const std::shared_ptr<Writer> destination_;
     std::mutex mut_;
 };
 

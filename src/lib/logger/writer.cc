@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/fd.h"
+
 namespace logger {
 
 platform::Result<size_t> FdWriter::Write(std::span<char> line) {
@@ -13,7 +15,7 @@ platform::Result<size_t> FdWriter::Write(std::span<char> line) {
         ssize_t n = ::write(fd_, line.data() + done, line.size() - done);
         if (n < 0) {
             if (errno == EINTR) continue;
-            return platform::fail(platform::errorf("write: {}", std::strerror(errno)));
+            return platform::fail(platform::errorf("write: {}", platform::errnoText(errno)));
         }
         done += static_cast<size_t>(n);
     }

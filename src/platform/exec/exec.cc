@@ -1,7 +1,5 @@
 #include "platform/exec/exec.h"
 
-#include "platform/fd.h"
-
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -15,6 +13,8 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+
+#include "platform/fd.h"
 
 extern char** environ;
 
@@ -56,7 +56,7 @@ bool readSome(Fd& fd, std::string& into) {
 Error startError(const std::string& name, int err) {
     if (err == ENOENT && name.find('/') == std::string::npos)
         return errorf("exec: \"{}\": executable file not found in $PATH", name);
-    return errorf("fork/exec {}: {}", name, std::strerror(err));
+    return errorf("fork/exec {}: {}", name, errnoText(err));
 }
 
 class RealExecutor : public Executor {
@@ -84,7 +84,7 @@ Output RealExecutor::run(const Context& ctx, const Command& cmd) {
     else
         inRead = Fd(::open("/dev/null", O_RDONLY | O_CLOEXEC));
     if (!pipesOk || !inRead) {
-        result.error = errorf("exec: {}", std::strerror(errno));
+        result.error = errorf("exec: {}", errnoText(errno));
         return result;
     }
 
@@ -216,22 +216,38 @@ std::string ExitError::message() const {
 
 std::string signalName(int sig) {
     switch (sig) {
-        case SIGHUP: return "hangup";
-        case SIGINT: return "interrupt";
-        case SIGQUIT: return "quit";
-        case SIGILL: return "illegal instruction";
-        case SIGTRAP: return "trace/breakpoint trap";
-        case SIGABRT: return "aborted";
-        case SIGBUS: return "bus error";
-        case SIGFPE: return "floating point exception";
-        case SIGKILL: return "killed";
-        case SIGUSR1: return "user defined signal 1";
-        case SIGSEGV: return "segmentation fault";
-        case SIGUSR2: return "user defined signal 2";
-        case SIGPIPE: return "broken pipe";
-        case SIGALRM: return "alarm clock";
-        case SIGTERM: return "terminated";
-        default: return "signal " + std::to_string(sig);
+        case SIGHUP:
+            return "hangup";
+        case SIGINT:
+            return "interrupt";
+        case SIGQUIT:
+            return "quit";
+        case SIGILL:
+            return "illegal instruction";
+        case SIGTRAP:
+            return "trace/breakpoint trap";
+        case SIGABRT:
+            return "aborted";
+        case SIGBUS:
+            return "bus error";
+        case SIGFPE:
+            return "floating point exception";
+        case SIGKILL:
+            return "killed";
+        case SIGUSR1:
+            return "user defined signal 1";
+        case SIGSEGV:
+            return "segmentation fault";
+        case SIGUSR2:
+            return "user defined signal 2";
+        case SIGPIPE:
+            return "broken pipe";
+        case SIGALRM:
+            return "alarm clock";
+        case SIGTERM:
+            return "terminated";
+        default:
+            return "signal " + std::to_string(sig);
     }
 }
 

@@ -5,10 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 
 #include "platform/exec/exec.h"
+#include "platform/path_error.h"
+#include "platform/router_file.h"
 #include "platform/sysroot.h"
 #include "service/core/exists.h"
 #include "service/core/request_body.h"
@@ -69,24 +69,22 @@ platform::Result<std::vector<models::AppInstalled>> readApplistFromPath(std::str
     if (!dir.empty() && dir.back() == '/') dir.pop_back();
     std::error_code ec;
     std::vector<std::string> names;
-    for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    for (std::filesystem::directory_iterator it(platform::sysPath(dir), ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (name.size() >= 5 && name.ends_with(".json")) names.push_back(std::move(name));
     }
-    if (ec) return platform::fail(platform::errorf("open {}: {}", dir, ec.message()));
+    if (ec) return platform::fail(platform::pathError("open", dir, ec.value()));
     std::sort(names.begin(), names.end());
 
     std::vector<models::AppInstalled> apps;
     for (const auto& name : names) {
         std::string path = dir + "/" + name;
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) continue;
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        if (!in) continue;
+        if (::stat(platform::sysPath(path).c_str(), &st) != 0) continue;
+        auto text = platform::readRouterFile(path);
+        if (!text) continue;
         models::AppInstalled app;
-        if (platform::json::unmarshal(text.str(), app)) continue;
+        if (platform::json::unmarshal(*text, app)) continue;
         app.Time = st.st_mtim.tv_sec;
         apps.push_back(std::move(app));
     }
@@ -94,7 +92,7 @@ platform::Result<std::vector<models::AppInstalled>> readApplistFromPath(std::str
 }
 
 models::AppInstalledListResponse AppInstalledList() {
-    auto apps = readApplistFromPath(platform::sysPath("/usr/lib/opkg/meta"));
+    auto apps = readApplistFromPath("/usr/lib/opkg/meta");
     return apps ? std::move(*apps) : models::AppInstalledListResponse{};
 }
 

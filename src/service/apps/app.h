@@ -26,7 +26,7 @@ platform::Result<models::AppCheckResponse> AppCheck(const platform::Context& ctx
 platform::Error AppInstall(AppInstaller& installer, platform::io::Reader& body);
 inline constexpr const char* kAppInstallingDetail = "installing";
 
-// The metadata files (*.json) of `dir`, in name order; unreadable or malformed ones are skipped.
+// The metadata files (*.json) of router folder `dir`, in name order; unreadable or malformed ones are skipped.
 platform::Result<std::vector<models::AppInstalled>> readApplistFromPath(std::string dir);
 // The apps installed from the store; [] when the list cannot be read.
 models::AppInstalledListResponse AppInstalledList();

@@ -1,12 +1,12 @@
 #include "service/checkers/checker_feed.h"
 
-#include "service/core/network_files.h"
+#include "platform/router_file.h"
 #include "utils/match.h"
 
 namespace service {
 
 platform::Result<std::string> getDistFeedUrlForCheck() {
-    auto text = readRouterFile("/etc/opkg/distfeeds.conf");
+    auto text = platform::readRouterFile("/etc/opkg/distfeeds.conf");
     if (!text) return platform::fail(text.error());
     // The URL's last character is no blank: a line feed would otherwise end the URL
     // of a last line, or of one before an empty line.

@@ -4,7 +4,7 @@
 #include <cctype>
 
 #include "platform/exec/exec.h"
-#include "service/core/network_files.h"
+#include "platform/router_file.h"
 
 namespace service {
 namespace {
@@ -53,7 +53,7 @@ std::vector<models::DeviceInfo> arpNeighbours(std::string_view table, std::strin
 platform::Result<models::DeviceListResponse> NetworkDeviceList(const platform::Context& ctx) {
     auto device = lanDevice(ctx);
     if (!device) return platform::fail(device.error());
-    auto table = readRouterFile("/proc/net/arp");
+    auto table = platform::readRouterFile("/proc/net/arp");
     if (!table) return platform::fail(table.error());
     return models::DeviceListResponse{.Result = models::DeviceListResponseResult{arpNeighbours(*table, *device)}};
 }

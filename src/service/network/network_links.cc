@@ -7,8 +7,8 @@
 
 #include "platform/exec/exec.h"
 #include "platform/json/reader.h"
+#include "platform/router_file.h"
 #include "service/core/exists.h"
-#include "service/core/network_files.h"
 #include "utils/human.h"
 #include "utils/trim.h"
 
@@ -17,7 +17,7 @@ namespace {
 
 // The file's text without line feeds at either end; nothing when it cannot be read.
 std::optional<std::string> sysValue(const std::string& name, std::string_view file) {
-    auto text = readRouterFile(fmt::format("/sys/class/net/{}/{}", name, file));
+    auto text = platform::readRouterFile(fmt::format("/sys/class/net/{}/{}", name, file));
     if (!text) return std::nullopt;
     return std::string(utils::trimByte(*text, '\n'));
 }

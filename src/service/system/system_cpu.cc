@@ -3,13 +3,12 @@
 #include <re2/re2.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fstream>
 #include <sstream>
 #include <string>
 
-#include "platform/sysroot.h"
+#include "platform/fd.h"
+#include "platform/path_error.h"
+#include "platform/router_file.h"
 
 namespace service {
 namespace {
@@ -40,17 +39,22 @@ platform::Result<CpuTimes> parseCpuLine(const std::string& line) {
 }  // namespace
 
 platform::Result<std::vector<CpuTimes>> readPerCpuTimes() {
-    std::ifstream in(platform::sysPath(kProcStat));
-    if (!in) return platform::fail(platform::errorf("open {}: {}", kProcStat, std::strerror(errno)));
+    auto text = platform::readRouterFile(kProcStat);
+    if (!text) {
+        // This reader has always shown the C library's capitalised text.
+        const auto* failed = text.error().as<platform::PathError>();
+        return platform::fail(
+            platform::errorf("{} {}: {}", failed->Op, failed->Path, platform::libcErrnoText(failed->Errno)));
+    }
     static const RE2 perCpu(R"(cpu\d+\s.*)");
     std::vector<CpuTimes> cpus;
+    std::istringstream in(*text);
     for (std::string line; std::getline(in, line);) {
         if (!RE2::FullMatch(line, perCpu)) continue;
         auto t = parseCpuLine(line);
         if (!t) return platform::fail(t.error());
         cpus.push_back(*t);
     }
-    if (in.bad()) return platform::fail(platform::errorf("read {}: I/O error", kProcStat));
     return cpus;
 }
 

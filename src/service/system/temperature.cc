@@ -11,9 +11,9 @@
 #include <string_view>
 
 #include "platform/quote.h"
+#include "platform/router_file.h"
 #include "platform/strings.h"
 #include "platform/sysroot.h"
-#include "service/core/network_files.h"
 #include "service/core/startup.h"
 #include "utils/batch.h"
 #include "utils/trim.h"
@@ -21,11 +21,11 @@
 namespace service {
 namespace {
 
-bool readable(const std::string& routerPath) { return readRouterFile(routerPath).has_value(); }
+bool readable(const std::string& routerPath) { return platform::readRouterFile(routerPath).has_value(); }
 
 // A file in millidegrees; text that is no integer reads as 0 without an error.
 platform::Result<int64_t> readMillidegrees(const std::string& routerPath) {
-    auto text = readRouterFile(routerPath);
+    auto text = platform::readRouterFile(routerPath);
     if (!text) return platform::fail(text.error());
     return platform::atoi(utils::trimByte(*text, '\n')).value_or(0) / 1000;
 }
@@ -56,7 +56,7 @@ std::string findThermalZone() {
     std::string found;
     for (int n = 0; n < 8; ++n) {
         std::string zone = fmt::format("thermal_zone{}", n);
-        auto type = readRouterFile(zoneFile(zone, "type"));
+        auto type = platform::readRouterFile(zoneFile(zone, "type"));
         if (!type) continue;
         std::string lower = *type;
         std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -74,7 +74,7 @@ std::string findThermalZone() {
 std::unique_ptr<thermalZoneGetter> findHwmon() {
     std::unique_ptr<thermalZoneGetter> candidate;
     for (int m = 0; m < 5; ++m) {
-        auto raw = readRouterFile(hwmonFile(m, "name"));
+        auto raw = platform::readRouterFile(hwmonFile(m, "name"));
         if (!raw) break;
         std::string name(utils::trimByte(*raw, '\n'));
         if (startsWithAny(name, {"k8temp", "k10temp", "coretemp", "intel5500"})) {

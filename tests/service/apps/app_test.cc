@@ -96,14 +96,14 @@ TEST(AppInstalledList, ReadsMetadataWithFileTimes) {
               R"([{"arch":null,"depends":null,"name":"a","tags":null,"time":1700000000,"title_en":"A"},)"
               R"({"arch":null,"depends":null,"name":"b","release":2,"tags":["x"],"time":1700000000}])");
     // A trailing slash names the same folder.
-    auto again = service::readApplistFromPath(fx.path("/usr/lib/opkg/meta/"));
+    auto again = service::readApplistFromPath("/usr/lib/opkg/meta/");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->size(), 2u);
 }
 
 TEST(AppInstalledList, MissingFolderIsEmptyList) {
     testsupport::FixtureTree fx;
-    EXPECT_FALSE(service::readApplistFromPath(fx.path("/usr/lib/opkg/meta")));
+    EXPECT_FALSE(service::readApplistFromPath("/usr/lib/opkg/meta"));
     EXPECT_EQ(*platform::json::marshal(service::AppInstalledList()), "[]");
 }
 

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/fd.h"
+
 namespace servicetest {
 
 class NetlinkMessages {
@@ -111,27 +113,27 @@ inline std::string enableConntrackHooks() {
     m.end(m.begin(NFNL_MSG_BATCH_END, 0, AF_UNSPEC, NFNL_SUBSYS_NFTABLES));
 
     int fd = ::socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC, NETLINK_NETFILTER);
-    if (fd < 0) return std::string("socket: ") + std::strerror(errno);
+    if (fd < 0) return "socket: " + platform::errnoText(errno);
     timeval tv{2, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     sockaddr_nl kernel{};
     kernel.nl_family = AF_NETLINK;
     std::string failure;
     if (::sendto(fd, m.bytes().data(), m.bytes().size(), 0, reinterpret_cast<sockaddr*>(&kernel), sizeof kernel) < 0)
-        failure = std::string("send: ") + std::strerror(errno);
+        failure = "send: " + platform::errnoText(errno);
     // One acknowledgement per table, chain and rule.
     for (int acks = 0; failure.empty() && acks < 3;) {
         char buf[8192];
         ssize_t n = ::recv(fd, buf, sizeof buf, 0);
         if (n < 0) {
-            failure = std::string("receive: ") + std::strerror(errno);
+            failure = "receive: " + platform::errnoText(errno);
             break;
         }
         int left = static_cast<int>(n);
         for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
             if (h->nlmsg_type != NLMSG_ERROR) continue;
             int err = static_cast<nlmsgerr*>(NLMSG_DATA(h))->error;
-            if (err != 0) failure = "message " + std::to_string(h->nlmsg_seq) + ": " + std::strerror(-err);
+            if (err != 0) failure = "message " + std::to_string(h->nlmsg_seq) + ": " + platform::errnoText(-err);
             ++acks;
         }
     }

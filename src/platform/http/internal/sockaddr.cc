@@ -6,6 +6,8 @@
 
 #include <cstring>
 
+#include "platform/fd.h"
+
 namespace platform::http::internal {
 
 Result<std::pair<std::string, std::string>> splitHostPort(std::string_view addr) {
@@ -42,6 +44,6 @@ std::string formatAddr(const sockaddr_storage& ss, socklen_t len) {
     return {};
 }
 
-Error sysError(std::string_view call, int err) { return errorf("{}: {}", call, std::strerror(err)); }
+Error sysError(std::string_view call, int err) { return errorf("{}: {}", call, libcErrnoText(err)); }
 
 }  // namespace platform::http::internal

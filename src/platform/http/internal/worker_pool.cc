@@ -11,6 +11,8 @@
 #include <memory>
 #include <utility>
 
+#include "platform/fd.h"
+
 namespace platform::http::internal {
 
 namespace {
@@ -94,7 +96,7 @@ bool WorkerPool::run(Task task) {
         }
         ::munmap(stack.base, stack.size);
     }
-    std::fprintf(stderr, "http: cannot start a connection thread: %s\n", std::strerror(rc));
+    std::fprintf(stderr, "http: cannot start a connection thread: %s\n", errnoText(rc).c_str());
     lock.lock();
     --threads_;
     ended_.notify_all();
