@@ -1,6 +1,7 @@
 #include "server/route_table.h"
 
 #include "server/app_routes.h"
+#include "server/nas_routes.h"
 #include "server/network_routes.h"
 #include "server/system_routes.h"
 #include "server/tarnvale_routes.h"
@@ -13,7 +14,7 @@ namespace {
 constexpr RouteGroup kGroups[] = {
     networkRoutes,
     systemRoutes,
-    // nas: service/status to melkory/enable
+    nasRoutes,  // nas: service/status to melkory/enable
     appRoutes,
     // guide: dns-config to soft-source/list
     systemPowerRoutes,

@@ -1,0 +1,102 @@
+#include "service/storage/raid_list.h"
+
+#include <re2/re2.h>
+
+#include "platform/quote.h"
+#include "service/core/exists.h"
+#include "service/core/network_files.h"
+#include "service/storage/parted_info.h"
+#include "utils/batch.h"
+#include "utils/match.h"
+
+namespace service {
+namespace {
+
+std::vector<std::string> words(std::string_view s) {
+    std::vector<std::string> out;
+    while (true) {
+        size_t start = s.find_first_not_of(" \t\r\n\f\v");
+        if (start == std::string_view::npos) return out;
+        s.remove_prefix(start);
+        size_t end = s.find_first_of(" \t\r\n\f\v");
+        out.emplace_back(s.substr(0, end));
+        if (end == std::string_view::npos) return out;
+        s.remove_prefix(end);
+    }
+}
+
+}  // namespace
+
+std::vector<MdstatArray> parseMdstat(std::string_view mdstat) {
+    static const RE2 kArray("^(md\\d+) : (.+)");
+    static const RE2 kMember("^(\\S+)\\[\\d+\\]");
+    std::vector<MdstatArray> out;
+    for (std::string_view rest = mdstat; !rest.empty();) {
+        std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+        MdstatArray a;
+        std::string description;
+        if (!RE2::PartialMatch(line, kArray, &a.name, &description)) continue;
+        auto w = words(description);
+        for (auto& word : w) {
+            std::string device;
+            if (RE2::PartialMatch(word, kMember, &device)) word = "/dev/" + device;
+        }
+        if (!w.empty()) a.active = w[0];
+        a.level = a.active == "active" ? (w.size() > 1 ? w[1] : std::string()) : "-";
+        if (w.size() > 2) a.members.assign(w.begin() + 2, w.end());
+        auto progress = utils::matchStringOnce(mdstat, "\n" + a.name + " :.*?\n.*?\n\\s+\\[[=>\\.]+?\\]\\s+(.*)");
+        if (!progress.empty()) a.rebuildStatus = progress[1];
+        out.push_back(std::move(a));
+    }
+    return out;
+}
+
+std::map<std::string, std::string> parseMdDetail(std::string_view detail) {
+    static const RE2 kLine("^\\s*(.+) : (.+)");
+    std::map<std::string, std::string> out;
+    for (std::string_view rest = detail; !rest.empty();) {
+        std::string_view line = rest.substr(0, rest.find('\n'));
+        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+        std::string key, value;
+        if (RE2::PartialMatch(line, kLine, &key, &value) && !key.empty()) out[key] = value;
+    }
+    return out;
+}
+
+std::map<std::string, std::string> mddetail(const platform::Context& ctx, const std::string& path) {
+    static const RE2 kArrayPath("^/dev/md\\d+$");
+    if (!RE2::FullMatch(path, kArrayPath)) return {};
+    return parseMdDetail(utils::BatchOutput(ctx, {"mdadm -D " + platform::shellQuote(path)}, 0).first);
+}
+
+int findFreeMd(int start) {
+    for (int n = start; n <= 126; ++n) {
+        if (!Exists("/dev/md" + std::to_string(n))) return n;
+    }
+    return -1;
+}
+
+platform::Result<std::vector<models::NasDiskInfo>> RaidGetList(const platform::Context& ctx) {
+    auto mdstat = readRouterFile("/proc/mdstat");
+    if (!mdstat) return platform::fail("读取raid配置文件失败");
+    std::vector<models::NasDiskInfo> out;
+    for (auto& a : parseMdstat(*mdstat)) {
+        auto d = getPartedInfo(ctx, a.name, false);
+        d.Level = a.level;
+        d.Active = a.active;
+        d.Name = a.name;
+        d.Path = "/dev/" + a.name;
+        d.Members = std::move(a.members);
+        auto detail = mddetail(ctx, d.Path);
+        if (auto it = detail.find("State"); it != detail.end()) d.Status = it->second;
+        d.RebuildStatus = a.rebuildStatus;
+        if (d.Childrens) {
+            for (auto& p : *d.Childrens) p.SecStart = p.SecEnd = 0;
+        }
+        out.push_back(std::move(d));
+    }
+    return out;
+}
+
+}  // namespace service
