@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/quote.h"
+#include "service/storage/disk_probe.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 
@@ -64,5 +65,25 @@ inline void install(testsupport::FakeExecutor& fake, const Recorded& r) {
     fake.on([](const platform::exec::Command& c) { return !c.argv.empty() && c.argv[0] == "pgrep"; },
             r.smartdRunning ? Reply{"1234\n"} : Reply{"", "", 1});
 }
+
+// Answers the partition-table reader's questions from recorded outputs.
+struct TableProbe : service::DiskProbe {
+    std::string mounts;                        // `mount` output
+    std::string blockInfo;                     // `block info` output
+    std::map<std::string, std::string> df;     // by device name
+    std::set<std::string> readOnlyDirs;
+    std::string mdstat;
+
+    bool readOnly(const std::string& dir) override { return readOnlyDirs.contains(dir); }
+    std::string raidMember(const std::string& name) override { return service::raidMemberIn(mdstat, name); }
+    std::string mountPoint(const std::string& name) override {
+        return service::mountPointIn(mounts, name).value_or(raidMember(name));
+    }
+    std::string uuidOf(const std::string& path) override { return service::uuidIn(blockInfo, path); }
+    service::PartitionUsage usage(const std::string& name) override {
+        auto it = df.find(name);
+        return service::usageIn(it == df.end() ? "" : it->second);
+    }
+};
 
 }  // namespace storagetest
