@@ -57,25 +57,20 @@ struct SmartConfigResponseResult {
 template <>
 constexpr auto platform::json::fields<models::SmartInfo>() {
     using R = models::SmartInfo;
-    return std::tuple{json::field("health", &R::Health, json::omitempty),
-                      json::field("model", &R::Model, json::omitempty),
-                      json::field("name", &R::Name, json::omitempty),
-                      json::field("nvmeVer", &R::NvmeVer, json::omitempty),
-                      json::field("path", &R::Path, json::omitempty),
-                      json::field("rotaRate", &R::RotaRate, json::omitempty),
-                      json::field("sataVer", &R::SataVer, json::omitempty),
-                      json::field("serial", &R::Serial, json::omitempty),
-                      json::field("sizeStr", &R::SizeStr, json::omitempty),
-                      json::field("status", &R::Status, json::omitempty),
-                      json::field("temp", &R::Temp, json::omitempty)};
+    return std::tuple{
+        json::field("health", &R::Health, json::omitempty),   json::field("model", &R::Model, json::omitempty),
+        json::field("name", &R::Name, json::omitempty),       json::field("nvmeVer", &R::NvmeVer, json::omitempty),
+        json::field("path", &R::Path, json::omitempty),       json::field("rotaRate", &R::RotaRate, json::omitempty),
+        json::field("sataVer", &R::SataVer, json::omitempty), json::field("serial", &R::Serial, json::omitempty),
+        json::field("sizeStr", &R::SizeStr, json::omitempty), json::field("status", &R::Status, json::omitempty),
+        json::field("temp", &R::Temp, json::omitempty)};
 }
 template <>
 constexpr auto platform::json::fields<models::SmartConfigGlobal>() {
     using R = models::SmartConfigGlobal;
-    return std::tuple{json::field("enable", &R::Enable, json::omitempty),
-                      json::field("powermode", &R::Powermode, json::omitempty),
-                      json::field("tmpDiff", &R::TmpDiff, json::omitempty),
-                      json::field("tmpMax", &R::TmpMax, json::omitempty)};
+    return std::tuple{
+        json::field("enable", &R::Enable, json::omitempty), json::field("powermode", &R::Powermode, json::omitempty),
+        json::field("tmpDiff", &R::TmpDiff, json::omitempty), json::field("tmpMax", &R::TmpMax, json::omitempty)};
 }
 template <>
 constexpr auto platform::json::fields<models::SmartConfigDevice>() {

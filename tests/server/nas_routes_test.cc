@@ -96,8 +96,8 @@ TEST(NasDiskStatusSandbox, AnswersFromTheTables) {
     REQUIRE_SANDBOX();
     Sandbox sandbox;
     sandbox.setEnv(kInside, "1");
-    sandbox.fixture().write("/etc/fake-ubus/session/get/live.json",
-                            R"({"message":{"ubus_rpc_session":")" + kLive + R"("},"answer":{"values":{"token":"tok"}}})");
+    sandbox.fixture().write("/etc/fake-ubus/session/get/live.json", R"({"message":{"ubus_rpc_session":")" + kLive +
+                                                                        R"("},"answer":{"values":{"token":"tok"}}})");
     sandbox.answer("lsblk",
                    std::vector<std::string>{"--output",
                                             "NAME,MOUNTPOINT,UUID,RO,SIZE,TYPE,FSTYPE,FSSIZE,FSUSED,FSUSE%,VENDOR,"
@@ -109,7 +109,8 @@ TEST(NasDiskStatusSandbox, AnswersFromTheTables) {
         sandbox.answer("findmnt", std::vector<std::string>{"-T", dir, "-o", "SOURCE"},
                        {dir == "/boot" ? "" : "SOURCE\n" + source + "\n", "", dir == "/boot" ? 1 : 0});
     auto self = fs::read_symlink("/proc/self/exe").string();
-    auto r = sandbox.run({self, "--gtest_also_run_disabled_tests", "--gtest_filter=NasDiskStatusSandbox.DISABLED_Inside"});
+    auto r =
+        sandbox.run({self, "--gtest_also_run_disabled_tests", "--gtest_filter=NasDiskStatusSandbox.DISABLED_Inside"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_THAT(r.out, testing::HasSubstr("[  PASSED  ] 1 test")) << r.out << r.err;
     EXPECT_TRUE(sandbox.unanswered().empty());

@@ -2,13 +2,13 @@
 
 #include <unistd.h>
 
-#include <algorithm>
 #include <map>
 
 #include "platform/quote.h"
 #include "platform/sysroot.h"
 #include "service/core/exists.h"
 #include "service/core/network_files.h"
+#include "service/storage/output_text.h"
 #include "utils/batch.h"
 
 namespace service {
@@ -21,7 +21,8 @@ std::string withoutLineFeeds(std::string s) {
 
 // findmnt's SOURCE of the file system holding `dir`; empty on failure.
 std::string sourceOf(const platform::Context& ctx, const std::string& dir) {
-    auto [out, err] = utils::BatchOutput(ctx, {"findmnt -T " + platform::shellQuote(dir) + " -v -o SOURCE|sed -n 2p"}, 0);
+    auto [out, err] =
+        utils::BatchOutput(ctx, {"findmnt -T " + platform::shellQuote(dir) + " -v -o SOURCE|sed -n 2p"}, 0);
     return err ? std::string() : withoutLineFeeds(out);
 }
 
@@ -45,21 +46,18 @@ std::string unescapeOctal(std::string_view s) {
 std::map<std::string, std::string> mountNumbers() {
     std::map<std::string, std::string> out;
     std::string text = readRouterFile("/proc/self/mountinfo").value_or("");
-    std::string_view rest = text;
-    while (!rest.empty()) {
-        std::string_view line = rest.substr(0, rest.find('\n'));
-        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    forEachLine(text, [&](std::string_view line) {
         // id parent major:minor root mountpoint ...
         std::string_view fields[5];
         size_t n = 0;
-        std::string_view l = line;
-        while (n < 5 && !l.empty()) {
-            size_t blank = l.find(' ');
-            fields[n++] = l.substr(0, blank);
-            l.remove_prefix(blank == std::string_view::npos ? l.size() : blank + 1);
+        while (n < 5 && !line.empty()) {
+            size_t blank = line.find(' ');
+            fields[n++] = line.substr(0, blank);
+            line.remove_prefix(blank == std::string_view::npos ? line.size() : blank + 1);
         }
         if (n == 5) out[unescapeOctal(fields[4])] = std::string(fields[2]);
-    }
+        return true;
+    });
     return out;
 }
 

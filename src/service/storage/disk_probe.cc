@@ -6,21 +6,11 @@
 
 #include "platform/quote.h"
 #include "service/core/network_files.h"
+#include "service/storage/output_text.h"
 #include "utils/batch.h"
 
 namespace service {
 namespace {
-
-// Lines of `text`, without their line feeds.
-template <class F>
-void forEachLine(std::string_view text, F&& f) {
-    while (!text.empty()) {
-        size_t end = text.find('\n');
-        if (!f(text.substr(0, end))) return;
-        if (end == std::string_view::npos) return;
-        text.remove_prefix(end + 1);
-    }
-}
 
 // Whether `word` is `name` or a partition of it: the name, "p" when it ends in a digit,
 // then digits.

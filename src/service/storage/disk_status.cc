@@ -1,7 +1,6 @@
 #include "service/storage/disk_status.h"
 
-#include <charconv>
-
+#include "service/storage/output_text.h"
 #include "service/storage/smart_config.h"
 #include "service/storage/smart_info.h"
 #include "utils/human.h"
@@ -12,12 +11,6 @@ namespace {
 constexpr uint64_t kMinPartition = 64ull << 20;  // smaller ones show only when they carry the system
 constexpr uint64_t kMinDisk = 1000000000;
 constexpr uint64_t kFreeShown = 1ull << 30;
-
-uint64_t parseCount(std::string_view s) {
-    uint64_t n = 0;
-    std::from_chars(s.data(), s.data() + s.size(), n);
-    return n;
-}
 
 uint32_t percent(uint64_t used, uint64_t total) { return total == 0 ? 0 : static_cast<uint32_t>(used * 100 / total); }
 
@@ -78,8 +71,8 @@ std::optional<models::NasDiskInfo> diskOf(const DiskInfo& dev, const SystemSourc
 
 }  // namespace
 
-models::NasDiskStatusResponseResult buildDisksStatus(const std::vector<DiskInfo>& devices,
-                                                     const SystemSources& sources, DiskProbe& probe) {
+models::NasDiskStatusResponseResult buildDisksStatus(const std::vector<DiskInfo>& devices, const SystemSources& sources,
+                                                     DiskProbe& probe) {
     models::NasDiskStatusResponseResult out;
     for (const auto& dev : devices) {
         if (dev.Root.Type != "disk") continue;

@@ -15,8 +15,8 @@ namespace service {
 
 // The list from a listing already read; asks `probe` only for read-only tests and RAID
 // membership. No SMART marks.
-models::NasDiskStatusResponseResult buildDisksStatus(const std::vector<DiskInfo>& devices,
-                                                     const SystemSources& sources, DiskProbe& probe);
+models::NasDiskStatusResponseResult buildDisksStatus(const std::vector<DiskInfo>& devices, const SystemSources& sources,
+                                                     DiskProbe& probe);
 
 // Sets smartWarning on the disks whose monitoring is on and whose health is not "PASSED".
 // Settings that cannot be read mark nothing.

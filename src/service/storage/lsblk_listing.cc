@@ -1,12 +1,12 @@
 #include "service/storage/lsblk_listing.h"
 
-#include <algorithm>
-#include <cctype>
 #include <charconv>
 
 #include "platform/json/json.h"
+#include "service/storage/output_text.h"
 #include "utils/batch.h"
 #include "utils/human.h"
+#include "utils/trim.h"
 
 namespace service {
 namespace {
@@ -15,16 +15,7 @@ constexpr const char* kLsblk =
     "lsblk --output NAME,MOUNTPOINT,UUID,RO,SIZE,TYPE,FSTYPE,FSSIZE,FSUSED,FSUSE%,VENDOR,MODEL,PATH,PTTYPE,TRAN,SERIAL,"
     "LABEL --json -b";
 
-std::string_view trimBlanks(std::string_view s) {
-    size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
-}
+std::string_view trimBlanks(std::string_view s) { return utils::trimByte(s, ' '); }
 
 std::string displayName(const LsblkNasDisk& d) {
     if (d.Vendor.empty() && d.Model.empty()) return {};
@@ -76,7 +67,7 @@ platform::Result<std::vector<DiskInfo>> parseDiskInfo(std::string_view listing) 
         info.Root = DiskInfoRoot{.Name = d.Name,
                                  .DisplayName = displayName(d),
                                  .Path = d.Path,
-                                 .PType = upper(d.Pttype == "dos" ? "mbr" : d.Pttype),
+                                 .PType = upperCase(d.Pttype == "dos" ? "mbr" : d.Pttype),
                                  .TranName = d.Tran,
                                  .SizeIntStr = std::to_string(d.Size),
                                  .SizeStr = utils::ByteCountBinary(d.Size),

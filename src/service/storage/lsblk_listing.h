@@ -81,24 +81,15 @@ platform::Result<std::vector<DiskInfo>> getDiskInfo(const platform::Context& ctx
 template <>
 constexpr auto platform::json::fields<service::LsblkNasDisk>() {
     using R = service::LsblkNasDisk;
-    return std::tuple{json::field("name", &R::Name),
-                      json::field("mountpoint", &R::MountPoint),
-                      json::field("uuid", &R::UUID),
-                      json::field("ro", &R::ReadOnly),
-                      json::field("size", &R::Size),
-                      json::field("type", &R::Type),
-                      json::field("fstype", &R::Fstype),
-                      json::field("fssize", &R::Fssize),
-                      json::field("fsused", &R::Fsused),
-                      json::field("fsuse%", &R::FsusedPercent),
-                      json::field("vendor", &R::Vendor),
-                      json::field("model", &R::Model),
-                      json::field("serial", &R::Serial),
-                      json::field("path", &R::Path),
-                      json::field("pttype", &R::Pttype),
-                      json::field("tran", &R::Tran),
-                      json::field("label", &R::Label),
-                      json::field("children", &R::Childs)};
+    return std::tuple{json::field("name", &R::Name),     json::field("mountpoint", &R::MountPoint),
+                      json::field("uuid", &R::UUID),     json::field("ro", &R::ReadOnly),
+                      json::field("size", &R::Size),     json::field("type", &R::Type),
+                      json::field("fstype", &R::Fstype), json::field("fssize", &R::Fssize),
+                      json::field("fsused", &R::Fsused), json::field("fsuse%", &R::FsusedPercent),
+                      json::field("vendor", &R::Vendor), json::field("model", &R::Model),
+                      json::field("serial", &R::Serial), json::field("path", &R::Path),
+                      json::field("pttype", &R::Pttype), json::field("tran", &R::Tran),
+                      json::field("label", &R::Label),   json::field("children", &R::Childs)};
 }
 template <>
 constexpr auto platform::json::fields<service::LsblkNasDisks>() {

@@ -5,9 +5,8 @@
 namespace service {
 
 SystemSources readSystemSources(const platform::Context& ctx) {
-    return SystemSources{.bootParts = getBootParts(ctx),
-                         .dockerPart = getDockerPart(ctx),
-                         .systemDevices = systemDeviceNames()};
+    return SystemSources{
+        .bootParts = getBootParts(ctx), .dockerPart = getDockerPart(ctx), .systemDevices = systemDeviceNames()};
 }
 
 void fillPartStatus(DiskProbe& probe, models::NasDiskInfo& disk, models::PartitionInfo& part,

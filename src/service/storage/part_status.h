@@ -13,8 +13,8 @@ namespace service {
 
 // Where the running system and the container storage live, gathered once per call.
 struct SystemSources {
-    std::vector<std::string> bootParts;  // findmnt's sources of /overlay, /rom, /boot, /
-    std::string dockerPart;              // or "NOTFOUND"
+    std::vector<std::string> bootParts;   // findmnt's sources of /overlay, /rom, /boot, /
+    std::string dockerPart;               // or "NOTFOUND"
     std::set<std::string> systemDevices;  // by device numbers, see systemDeviceNames
 };
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cctype>
-#include <charconv>
 
 #include "platform/quote.h"
+#include "service/storage/output_text.h"
 #include "utils/batch.h"
 #include "utils/human.h"
 
@@ -14,21 +14,10 @@ namespace {
 const std::vector<std::string> kDeviceKeys{"path", "size", "type", "logic_sec", "phy_sec", "p_table", "model", "flags"};
 const std::vector<std::string> kPartKeys{"number", "sec_start", "sec_end", "size", "fs", "tag_name", "flags"};
 
-uint64_t parseCount(std::string_view s) {
-    uint64_t n = 0;
-    std::from_chars(s.data(), s.data() + s.size(), n);
-    return n;
-}
-
 // "2048s" -> 2048
 uint64_t sectors(std::string_view s) {
     if (s.ends_with('s')) s.remove_suffix(1);
     return parseCount(s);
-}
-
-std::string upper(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::toupper(c); });
-    return s;
 }
 
 // "^\d+:.+"
@@ -64,9 +53,7 @@ models::NasDiskInfo buildPartedInfo(const std::string& name, bool withFree, std:
     std::string table;
     uint64_t sectorSize = 0, sizeSum = 0, usedSum = 0;
     const std::string deviceLine = "/dev/" + name + ":";
-    while (!partedOutput.empty()) {
-        std::string_view line = partedOutput.substr(0, partedOutput.find('\n'));
-        partedOutput.remove_prefix(std::min(partedOutput.size(), line.size() + 1));
+    forEachLine(partedOutput, [&](std::string_view line) {
         if (line.starts_with(deviceLine)) {
             auto f = parsePartedInfo(kDeviceKeys, line);
             table = f["p_table"];
@@ -74,19 +61,19 @@ models::NasDiskInfo buildPartedInfo(const std::string& name, bool withFree, std:
             uint64_t size = sectors(f["size"]) * sectorSize;
             d.Path = f["path"];
             d.Name = name;
-            d.PartLabelType = table == "msdos" ? "MBR" : upper(table);
+            d.PartLabelType = table == "msdos" ? "MBR" : upperCase(table);
             d.VenderModel = f["model"];
             d.TranName = f["type"];
             d.SizeInt = std::to_string(size);
             d.Size = utils::ByteCountBinary(size);
-            continue;
+            return true;
         }
-        if (!isPartitionLine(line)) continue;
+        if (!isPartitionLine(line)) return true;
         auto f = parsePartedInfo(kPartKeys, line);
         models::PartitionInfo p{.Filesystem = f["fs"]};
         bool free = p.Filesystem == "free";
         if (free) {
-            if (!withFree) continue;
+            if (!withFree) return true;
             p.Filesystem = "Free Space";
         } else if (table == "loop") {
             p.Name = name;  // a file system on the whole device
@@ -122,10 +109,11 @@ models::NasDiskInfo buildPartedInfo(const std::string& name, bool withFree, std:
             fillPartStatus(probe, d, p, sources);
         }
         markSystemDevice(sources, d, p);
-        if (p.MountPoint == "/rom") continue;
+        if (p.MountPoint == "/rom") return true;
         if (!d.Childrens) d.Childrens.emplace();
         d.Childrens->push_back(std::move(p));
-    }
+        return true;
+    });
     return d;
 }
 

@@ -5,6 +5,7 @@
 #include "platform/quote.h"
 #include "service/core/exists.h"
 #include "service/core/network_files.h"
+#include "service/storage/output_text.h"
 #include "service/storage/parted_info.h"
 #include "utils/batch.h"
 #include "utils/match.h"
@@ -31,12 +32,10 @@ std::vector<MdstatArray> parseMdstat(std::string_view mdstat) {
     static const RE2 kArray("^(md\\d+) : (.+)");
     static const RE2 kMember("^(\\S+)\\[\\d+\\]");
     std::vector<MdstatArray> out;
-    for (std::string_view rest = mdstat; !rest.empty();) {
-        std::string_view line = rest.substr(0, rest.find('\n'));
-        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    forEachLine(mdstat, [&](std::string_view line) {
         MdstatArray a;
         std::string description;
-        if (!RE2::PartialMatch(line, kArray, &a.name, &description)) continue;
+        if (!RE2::PartialMatch(line, kArray, &a.name, &description)) return true;
         auto w = words(description);
         for (auto& word : w) {
             std::string device;
@@ -48,19 +47,19 @@ std::vector<MdstatArray> parseMdstat(std::string_view mdstat) {
         auto progress = utils::matchStringOnce(mdstat, "\n" + a.name + " :.*?\n.*?\n\\s+\\[[=>\\.]+?\\]\\s+(.*)");
         if (!progress.empty()) a.rebuildStatus = progress[1];
         out.push_back(std::move(a));
-    }
+        return true;
+    });
     return out;
 }
 
 std::map<std::string, std::string> parseMdDetail(std::string_view detail) {
     static const RE2 kLine("^\\s*(.+) : (.+)");
     std::map<std::string, std::string> out;
-    for (std::string_view rest = detail; !rest.empty();) {
-        std::string_view line = rest.substr(0, rest.find('\n'));
-        rest.remove_prefix(std::min(rest.size(), line.size() + 1));
+    forEachLine(detail, [&](std::string_view line) {
         std::string key, value;
         if (RE2::PartialMatch(line, kLine, &key, &value) && !key.empty()) out[key] = value;
-    }
+        return true;
+    });
     return out;
 }
 

@@ -15,8 +15,8 @@ namespace service {
 // One array line of /proc/mdstat: "md0 : active raid1 sdb1[1] sda1[0]".
 struct MdstatArray {
     std::string name;
-    std::string active;  // the state word
-    std::string level;   // "-" unless active
+    std::string active;                // the state word
+    std::string level;                 // "-" unless active
     std::vector<std::string> members;  // device paths
     std::string rebuildStatus;         // what follows the progress bar of a resync or recovery
 };

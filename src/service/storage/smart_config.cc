@@ -17,7 +17,9 @@ std::string typeOf(const std::string& letter) {
 }
 
 // ".." (or "." for the day of the week) means any.
-std::string field(const std::string& written) { return written.find_first_not_of('.') == std::string::npos ? "*" : written; }
+std::string field(const std::string& written) {
+    return written.find_first_not_of('.') == std::string::npos ? "*" : written;
+}
 
 int64_t number(const std::string& digits) {
     int64_t n = 0;

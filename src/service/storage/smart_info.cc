@@ -3,17 +3,13 @@
 #include <re2/re2.h>
 
 #include "platform/quote.h"
+#include "service/storage/output_text.h"
 #include "service/storage/parted_info.h"
 #include "utils/batch.h"
+#include "utils/trim.h"
 
 namespace service {
 namespace {
-
-std::string_view trimBlanks(std::string_view s) {
-    size_t first = s.find_first_not_of(' ');
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(' ') - first + 1);
-}
 
 void apply(models::SmartInfo& info, std::string_view key, const std::string& value) {
     static const RE2 kDigits("(\\d+)");
@@ -42,9 +38,7 @@ void parseSmartOutput(std::string_view out, models::SmartInfo& info) {
         "^([0-9 ]+)\\s+[^ ]+\\s+[POSRCK-]+\\s+[0-9-]+\\s+[0-9-]+\\s+[0-9-]+\\s+[0-9-]+\\s+([0-9-]+)");
     static const RE2 kHealth(".+overall-health.+: (.+)");
     enum { none, information, data } state = none;
-    while (!out.empty()) {
-        std::string_view line = out.substr(0, out.find('\n'));
-        out.remove_prefix(std::min(out.size(), line.size() + 1));
+    forEachLine(out, [&](std::string_view line) {
         std::string key, value, section;
         switch (state) {
             case none:
@@ -54,11 +48,11 @@ void parseSmartOutput(std::string_view out, models::SmartInfo& info) {
                     else if (section.find("SMART DATA") != std::string::npos)
                         state = data;
                 }
-                continue;
+                return true;
             case information:
                 if (!RE2::PartialMatch(line, kKeyValue, &key, &value)) {
                     state = none;
-                    continue;
+                    return true;
                 }
                 break;
             case data:
@@ -69,17 +63,18 @@ void parseSmartOutput(std::string_view out, models::SmartInfo& info) {
                 if (info.Health.empty()) RE2::PartialMatch(line, kHealth, &info.Health);
                 break;
         }
-        if (!key.empty()) apply(info, trimBlanks(key), value);
-    }
+        if (!key.empty()) apply(info, utils::trimByte(key, ' '), value);
+        return true;
+    });
 }
 
 models::SmartInfo getSmartInfo(const platform::Context& ctx, const std::string& name) {
     auto disk = getPartedInfo(ctx, name, false);
     models::SmartInfo info{.Model = disk.VenderModel, .Name = disk.Name, .Path = disk.Path, .SizeStr = disk.Size};
     // A sleeping disk is not woken: smartctl then prints no sections, whatever its status.
-    auto out = utils::BatchOutput(ctx, {"smartctl -H -A -i -n standby -f brief " + platform::shellQuote("/dev/" + name)},
-                                  0)
-                   .first;
+    auto out =
+        utils::BatchOutput(ctx, {"smartctl -H -A -i -n standby -f brief " + platform::shellQuote("/dev/" + name)}, 0)
+            .first;
     parseSmartOutput(out, info);
     return info;
 }

@@ -129,10 +129,7 @@ TEST_F(DiskList, FromRecordedOutputs) {
          {.lsblk = listing({R"({"name":"sda","ro":"0","size":"1000000000","type":"disk"})"})},
          nullptr,
          "error: json: cannot unmarshal string into Go struct field "},
-        {"lsblk failing fails the list",
-         {.lsblk = "", .lsblkStatus = 1},
-         nullptr,
-         "error: exit status 1"},
+        {"lsblk failing fails the list", {.lsblk = "", .lsblkStatus = 1}, nullptr, "error: exit status 1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,17 +191,17 @@ TEST_F(DiskList, ContainerRootFlags) {
     const Case cases[] = {
         {"no data root configured", "", {}, ""},
         {"the data root's own device", "/opt/docker", {{"/opt/docker", "/dev/sda4"}}, "sda4"},
-        {"an overlay: the second lookup decides", "/opt/docker",
+        {"an overlay: the second lookup decides",
+         "/opt/docker",
          {{"/opt/docker", "overlayfs:/overlay/upper/opt/docker"}, {"/overlay/upper/opt/docker", "/dev/sda3"}},
          "sda3"},
-        {"the squashfs under /rom with the data root on loop0", "/opt/docker", {{"/opt/docker", "/dev/loop0"}},
-         "disk"},
+        {"the squashfs under /rom with the data root on loop0", "/opt/docker", {{"/opt/docker", "/dev/loop0"}}, "disk"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::FakeExecutor fake;
-        storagetest::install(fake,
-                             {.lsblk = disk, .bootSources = kBootSources, .dataRoot = c.dataRoot, .dataRootSources = c.sources});
+        storagetest::install(
+            fake, {.lsblk = disk, .bootSources = kBootSources, .dataRoot = c.dataRoot, .dataRootSources = c.sources});
         auto result = service::getDisksStatus(platform::Context::background());
         ASSERT_TRUE(result) << result.error().message();
         const auto& d = result->Disks.at(0);
@@ -229,19 +226,20 @@ TEST_F(DiskList, SystemDiskByDeviceNumbers) {
         "path":"/dev/mmcblk0p1"},{"name":"mmcblk0p2","size":104857600,"type":"part","mountpoint":"/rom",
         "fstype":"squashfs","path":"/dev/mmcblk0p2"}]})"}),
                     .bootSources = {{"/rom", "/dev/root"}, {"/", "overlayfs:/overlay"}}});
-    EXPECT_EQ(out,
-              R"({"disks":[{"childrens":[],"isSystemRoot":true,"members":null,"name":"mmcblk0",)"
-              R"("partLabelType":"MBR","path":"/dev/mmcblk0","size":"512.0 MiB","sizeInt":"536870912",)"
-              R"("total":"116.0 MiB","used":"0 B","usedInt":"0"}]})");
+    EXPECT_EQ(out, R"({"disks":[{"childrens":[],"isSystemRoot":true,"members":null,"name":"mmcblk0",)"
+                   R"("partLabelType":"MBR","path":"/dev/mmcblk0","size":"512.0 MiB","sizeInt":"536870912",)"
+                   R"("total":"116.0 MiB","used":"0 B","usedInt":"0"}]})");
 }
 
 TEST_F(DiskList, SmartWarningOnMonitoredDisksOnly) {
     const std::string disks = listing({R"({"name":"sdb","size":2000000000,"type":"disk","path":"/dev/sdb"})",
                                        R"({"name":"sdc","size":2000000000,"type":"disk","path":"/dev/sdc"})"});
-    const std::string failing = "=== START OF READ SMART DATA SECTION ===\n"
-                                "SMART overall-health self-assessment test result: FAILED!\n";
-    const std::string passing = "=== START OF READ SMART DATA SECTION ===\n"
-                                "SMART overall-health self-assessment test result: PASSED\n";
+    const std::string failing =
+        "=== START OF READ SMART DATA SECTION ===\n"
+        "SMART overall-health self-assessment test result: FAILED!\n";
+    const std::string passing =
+        "=== START OF READ SMART DATA SECTION ===\n"
+        "SMART overall-health self-assessment test result: PASSED\n";
     struct Case {
         const char* name;
         const char* conf;  // null: no /etc/smartd.conf
@@ -265,8 +263,8 @@ TEST_F(DiskList, SmartWarningOnMonitoredDisksOnly) {
         testsupport::FixtureTree fx;
         testsupport::FakeExecutor fake;
         if (c.conf) fx.write("/etc/smartd.conf", c.conf);
-        storagetest::install(fake, {.lsblk = disks, .smartctl = {{"sdb", c.sdb}, {"sdc", c.sdc}},
-                                    .smartdRunning = c.running});
+        storagetest::install(
+            fake, {.lsblk = disks, .smartctl = {{"sdb", c.sdb}, {"sdc", c.sdc}}, .smartdRunning = c.running});
         fake.on([](const platform::exec::Command& cmd) { return testsupport::scriptOf(cmd).starts_with("parted "); },
                 {});
         auto result = service::getDisksStatus(platform::Context::background());
@@ -284,10 +282,12 @@ TEST(AllDisks, DisksThenArrays) {
         "children":[{"name":"sdf1","size":1999000000,"type":"part","fstype":"linux_raid_member","path":"/dev/sdf1"}]})",
                                  R"({"name":"sdh","size":2000000000,"type":"disk","path":"/dev/sdh"})"}),
                .mount = "/dev/md0 on /mnt/md0 type ext4 (rw)\n",
-               .df = {{"md0", "Filesystem 1K-blocks Used Available Use% Mounted on\n"
-                              "/dev/md0 1000000 250000 750000 25% /mnt/md0\n"}},
-               .parted = {{"md0", "BYT;\n/dev/md0:3903488s:md:512:512:loop:Linux Software RAID Array:;\n"
-                                  "1:0s:3903487s:3903488s:ext4::;\n"}}};
+               .df = {{"md0",
+                       "Filesystem 1K-blocks Used Available Use% Mounted on\n"
+                       "/dev/md0 1000000 250000 750000 25% /mnt/md0\n"}},
+               .parted = {{"md0",
+                           "BYT;\n/dev/md0:3903488s:md:512:512:loop:Linux Software RAID Array:;\n"
+                           "1:0s:3903487s:3903488s:ext4::;\n"}}};
     storagetest::install(fake, r);
     fake.onScript("mdadm -D '/dev/md0'", {"/dev/md0:\n           Version : 1.2\n             State : clean \n"});
 
@@ -328,11 +328,16 @@ TEST(ToUint64, NumberOrText) {
         uint64_t want;
     };
     const Case cases[] = {
-        {"1500000000", 1500000000},   {"18446744073709551615", 18446744073709551615ull},
-        {"1500000000.9", 1500000000}, {"\"1500000000\"", 1500000000},
-        {"\"1.5\"", 0},               {"\"\"", 0},
-        {"\"-1\"", 0},                {"null", 0},
-        {"1e30", 0},                  {"-5.5", 0},
+        {"1500000000", 1500000000},
+        {"18446744073709551615", 18446744073709551615ull},
+        {"1500000000.9", 1500000000},
+        {"\"1500000000\"", 1500000000},
+        {"\"1.5\"", 0},
+        {"\"\"", 0},
+        {"\"-1\"", 0},
+        {"null", 0},
+        {"1e30", 0},
+        {"-5.5", 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.json);

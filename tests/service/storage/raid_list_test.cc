@@ -33,8 +33,7 @@ TEST(Mdstat, ArrayLines) {
     EXPECT_EQ(arrays[0].active, "active");
     EXPECT_EQ(arrays[0].level, "raid5");
     EXPECT_THAT(arrays[0].members, ElementsAre("/dev/sdd1", "/dev/sdc1", "/dev/sdb1"));
-    EXPECT_EQ(arrays[0].rebuildStatus,
-              "recovery = 17.6% (344064/1953382400) finish=157.3min speed=206682K/sec");
+    EXPECT_EQ(arrays[0].rebuildStatus, "recovery = 17.6% (344064/1953382400) finish=157.3min speed=206682K/sec");
     EXPECT_THAT(arrays[1].members, ElementsAre("/dev/sdb2", "/dev/sda2"));
     EXPECT_EQ(arrays[1].rebuildStatus, "") << "the next array's bar is not this one's";
     EXPECT_EQ(arrays[2].level, "-");
@@ -80,20 +79,23 @@ TEST(RaidList, Arrays) {
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(), "读取raid配置文件失败");
 
-    fx.write("/proc/mdstat", "Personalities : [raid1]\nmd0 : active raid1 sdb1[1] sda1[0]\n"
-                             "      1046528 blocks super 1.2 [2/2] [UU]\n      [=>...................]  resync =  "
-                             "8.5% (89600/1046528) finish=0.7min speed=22400K/sec\n");
-    storagetest::install(fake, {.parted = {{"md0", "BYT;\n/dev/md0:2093056s:md:512:512:gpt:Linux Software RAID Array:;\n"
-                                                   "1:2048s:2091007s:2088960s:ext4::;\n"}}});
+    fx.write("/proc/mdstat",
+             "Personalities : [raid1]\nmd0 : active raid1 sdb1[1] sda1[0]\n"
+             "      1046528 blocks super 1.2 [2/2] [UU]\n      [=>...................]  resync =  "
+             "8.5% (89600/1046528) finish=0.7min speed=22400K/sec\n");
+    storagetest::install(fake, {.parted = {{"md0",
+                                            "BYT;\n/dev/md0:2093056s:md:512:512:gpt:Linux Software RAID Array:;\n"
+                                            "1:2048s:2091007s:2088960s:ext4::;\n"}}});
     fake.onScript("mdadm -D '/dev/md0'", {"/dev/md0:\n             State : clean, resyncing \n"});
     auto list = service::RaidGetList(platform::Context::background());
     ASSERT_TRUE(list) << list.error().message();
-    EXPECT_EQ(platform::json::marshal(*list).value(),
-              R"([{"active":"active","childrens":[{"filesystem":"ext4","name":"md0p1","number":1,"path":"/dev/md0p1",)"
-              R"("sizeInt":"1069547520","total":"1020.0 MiB"}],"level":"raid1","members":["/dev/sdb1","/dev/sda1"],)"
-              R"("name":"md0","partLabelType":"GPT","path":"/dev/md0","rebuildStatus":"resync =  8.5% (89600/1046528) )"
-              R"(finish=0.7min speed=22400K/sec","size":"1022.0 MiB","sizeInt":"1071644672","status":"clean, resyncing ",)"
-              R"("tranName":"md","venderModel":"Linux Software RAID Array"}])");
+    EXPECT_EQ(
+        platform::json::marshal(*list).value(),
+        R"([{"active":"active","childrens":[{"filesystem":"ext4","name":"md0p1","number":1,"path":"/dev/md0p1",)"
+        R"("sizeInt":"1069547520","total":"1020.0 MiB"}],"level":"raid1","members":["/dev/sdb1","/dev/sda1"],)"
+        R"("name":"md0","partLabelType":"GPT","path":"/dev/md0","rebuildStatus":"resync =  8.5% (89600/1046528) )"
+        R"(finish=0.7min speed=22400K/sec","size":"1022.0 MiB","sizeInt":"1071644672","status":"clean, resyncing ",)"
+        R"("tranName":"md","venderModel":"Linux Software RAID Array"}])");
 }
 
 }  // namespace

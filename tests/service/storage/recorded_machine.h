@@ -23,13 +23,13 @@ struct Recorded {
     int lsblkStatus = 0;
     // findmnt's second line for /overlay, /rom, /boot and / (absent: findmnt fails).
     std::map<std::string, std::string> bootSources;
-    std::string dataRoot;  // uci's answer; empty: uci fails
+    std::string dataRoot;                                // uci's answer; empty: uci fails
     std::map<std::string, std::string> dataRootSources;  // findmnt -T DIR -v
     std::set<std::string> readOnly;                      // mount points where touch fails
     std::string mount;
     std::string blockInfo;
-    std::map<std::string, std::string> df;       // by device name
-    std::map<std::string, std::string> parted;   // by device name
+    std::map<std::string, std::string> df;        // by device name
+    std::map<std::string, std::string> parted;    // by device name
     std::map<std::string, std::string> smartctl;  // by device name
     bool smartdRunning = false;
 };
@@ -39,8 +39,8 @@ inline std::string afterPrefix(const std::string& s, const std::string& prefix) 
 }
 
 inline void install(testsupport::FakeExecutor& fake, const Recorded& r) {
-    using testsupport::Reply;
     using platform::shellQuote;
+    using testsupport::Reply;
     fake.onScript(kLsblk, Reply{r.lsblk, "", r.lsblkStatus});
     for (const char* dir : {"/overlay", "/rom", "/boot", "/"}) {
         auto it = r.bootSources.find(dir);
@@ -68,9 +68,9 @@ inline void install(testsupport::FakeExecutor& fake, const Recorded& r) {
 
 // Answers the partition-table reader's questions from recorded outputs.
 struct TableProbe : service::DiskProbe {
-    std::string mounts;                        // `mount` output
-    std::string blockInfo;                     // `block info` output
-    std::map<std::string, std::string> df;     // by device name
+    std::string mounts;                     // `mount` output
+    std::string blockInfo;                  // `block info` output
+    std::map<std::string, std::string> df;  // by device name
     std::set<std::string> readOnlyDirs;
     std::string mdstat;
 
