@@ -5,9 +5,9 @@
 #include <map>
 
 #include "platform/quote.h"
+#include "platform/router_file.h"
 #include "platform/sysroot.h"
 #include "service/core/exists.h"
-#include "service/core/network_files.h"
 #include "service/storage/output_text.h"
 #include "utils/batch.h"
 
@@ -45,7 +45,7 @@ std::string unescapeOctal(std::string_view s) {
 // Mount point to device number ("8:2"); a later mount on the same point hides the earlier.
 std::map<std::string, std::string> mountNumbers() {
     std::map<std::string, std::string> out;
-    std::string text = readRouterFile("/proc/self/mountinfo").value_or("");
+    std::string text = platform::readRouterFile("/proc/self/mountinfo").value_or("");
     forEachLine(text, [&](std::string_view line) {
         // id parent major:minor root mountpoint ...
         std::string_view fields[5];
@@ -98,7 +98,7 @@ void addDevice(const std::map<std::string, std::string>& mounts, const std::stri
         names.insert(baseName(std::string_view(link).substr(0, link.rfind('/'))));
     }
     if (name.starts_with("loop")) {
-        auto backing = readRouterFile("/sys/block/" + name + "/loop/backing_file");
+        auto backing = platform::readRouterFile("/sys/block/" + name + "/loop/backing_file");
         if (backing) addDevice(mounts, numberOfFile(mounts, withoutLineFeeds(*backing)), depth + 1, names);
     }
 }

@@ -5,7 +5,7 @@
 #include <cctype>
 
 #include "platform/quote.h"
-#include "service/core/network_files.h"
+#include "platform/router_file.h"
 #include "service/storage/output_text.h"
 #include "utils/batch.h"
 
@@ -95,7 +95,7 @@ bool CommandProbe::readOnly(const std::string& mountPoint) {
 }
 
 std::string CommandProbe::raidMember(const std::string& name) {
-    if (!mdstat_) mdstat_ = readRouterFile("/proc/mdstat").value_or("");
+    if (!mdstat_) mdstat_ = platform::readRouterFile("/proc/mdstat").value_or("");
     return raidMemberIn(*mdstat_, name);
 }
 
@@ -115,7 +115,7 @@ PartitionUsage CommandProbe::usage(const std::string& name) {
 }
 
 std::string isRaidMember(std::string_view name) {
-    return raidMemberIn(readRouterFile("/proc/mdstat").value_or(""), name);
+    return raidMemberIn(platform::readRouterFile("/proc/mdstat").value_or(""), name);
 }
 
 }  // namespace service

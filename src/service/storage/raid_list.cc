@@ -3,8 +3,8 @@
 #include <re2/re2.h>
 
 #include "platform/quote.h"
+#include "platform/router_file.h"
 #include "service/core/exists.h"
-#include "service/core/network_files.h"
 #include "service/storage/output_text.h"
 #include "service/storage/parted_info.h"
 #include "utils/batch.h"
@@ -77,7 +77,7 @@ int findFreeMd(int start) {
 }
 
 platform::Result<std::vector<models::NasDiskInfo>> RaidGetList(const platform::Context& ctx) {
-    auto mdstat = readRouterFile("/proc/mdstat");
+    auto mdstat = platform::readRouterFile("/proc/mdstat");
     if (!mdstat) return platform::fail("读取raid配置文件失败");
     std::vector<models::NasDiskInfo> out;
     for (auto& a : parseMdstat(*mdstat)) {

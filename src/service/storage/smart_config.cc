@@ -1,8 +1,8 @@
 #include "service/storage/smart_config.h"
 
+#include "platform/router_file.h"
 #include "service/apps/app.h"
 #include "service/core/exists.h"
-#include "service/core/network_files.h"
 #include "utils/match.h"
 
 namespace service {
@@ -55,7 +55,7 @@ models::SmartConfigResponseResult parseSmartConfig(std::string_view conf, bool r
 
 platform::Result<models::SmartConfigResponseResult> SmartGetConfig(const platform::Context& ctx) {
     if (!Exists("/etc/smartd.conf")) return platform::fail("smartd.conf文件不存在");
-    auto conf = readRouterFile("/etc/smartd.conf");
+    auto conf = platform::readRouterFile("/etc/smartd.conf");
     if (!conf) return platform::fail(conf.error());
     return parseSmartConfig(*conf, CheckAppIsRunning(ctx, "smartd"));
 }
