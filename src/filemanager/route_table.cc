@@ -1,7 +1,9 @@
 #include "filemanager/route_table.h"
 
 #include "filemanager/download.h"
+#include "filemanager/download_routes.h"
 #include "filemanager/gate.h"
+#include "filemanager/packages.h"
 #include "filemanager/reply_writer.h"
 #include "filemanager/routes.h"
 
@@ -10,7 +12,7 @@ namespace {
 
 using platform::form::Limits;
 using platform::http::Handler;
-using FormRoute = Reply (*)(const Options&, const Form&);
+using FormRoute = std::function<Reply(const Options&, const Form&)>;
 
 // Reads the request's values (query and body), runs the route, writes its reply.
 Handler formRoute(const Options& opts, FormRoute route, Limits limits = {}) {
@@ -29,6 +31,8 @@ Limits uploadLimits() {
 }  // namespace
 
 std::vector<Route> routeTable(const Options& opts) {
+    // The one state shared by requests; the routes own it.
+    auto downloads = std::make_shared<Downloads>(opts.dir);
     return {
         {"/api/upload", formRoute(opts, handleUpload, uploadLimits())},
         {"/api/list", formRoute(opts, handleList)},
@@ -46,6 +50,14 @@ std::vector<Route> routeTable(const Options& opts) {
         {"/api/delete_batch", formRoute(opts, handleDeleteBatch)},
         {"/api/copy", formRoute(opts, handleCopy)},
         {"/api/move", formRoute(opts, handleMove)},
+        {"/api/install_ipk", formRoute(opts, handleInstallIpk)},
+        {"/api/install_apk", formRoute(opts, handleInstallApk)},
+        {"/api/opkg_update", formRoute(opts, handleOpkgUpdate)},
+        {"/api/apk_update", formRoute(opts, handleApkUpdate)},
+        {"/api/download_url",
+         formRoute(opts, [downloads](const Options&, const Form& f) { return handleDownloadUrl(*downloads, f); })},
+        {"/api/download_progress",
+         formRoute(opts, [downloads](const Options&, const Form& f) { return handleDownloadProgress(*downloads, f); })},
     };
 }
 

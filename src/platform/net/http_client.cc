@@ -37,14 +37,44 @@ Error checkHead(const Request& req) {
     return {};
 }
 
+// The scheme of an absolute URL in lower case, as Go's URL parser reads it;
+// empty when the text before the first ':' is not a scheme ("host/x", "1.2.3.4:80").
+std::string schemeOf(std::string_view url) {
+    size_t colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return {};
+    std::string scheme;
+    for (char c : url.substr(0, colon)) {
+        auto u = static_cast<unsigned char>(c);
+        if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
+        scheme += static_cast<char>(std::tolower(u));
+    }
+    return scheme;
+}
+
 struct Transfer {
     size_t maxBody;
+    const BodySink* sink;
     Response response;
+    bool headGiven = false;
+    Error sinkError;  // why the sink stopped the transfer
+
+    // Hands the head to the sink once; false when the sink refused it.
+    bool giveHead() {
+        if (headGiven) return true;
+        headGiven = true;
+        if (sink->onHead) sinkError = sink->onHead(response);
+        return !sinkError;
+    }
 };
 
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
+    if (t->sink) {
+        if (!t->giveHead()) return 0;  // a short count: curl stops with a write error
+        if (t->sink->onBody) t->sinkError = t->sink->onBody(std::string_view(data, n));
+        return t->sinkError ? 0 : n;
+    }
     if (t->maxBody == 0) {
         t->response.body.append(data, n);
         return n;
@@ -63,6 +93,13 @@ size_t onHeader(char* data, size_t size, size_t count, void* user) {
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
     if (line.rfind("HTTP/", 0) == 0) {
         t->response.headers.clear();  // a new reply: after a redirect, a 100 or a proxy's CONNECT
+        // "HTTP/1.1 404 Not Found": the code, then the reason (none on HTTP/2).
+        size_t space = line.find(' ');
+        std::string_view rest = space == std::string_view::npos ? "" : line.substr(space + 1);
+        t->response.status = 0;
+        for (size_t i = 0; i < rest.size() && i < 3 && std::isdigit(static_cast<unsigned char>(rest[i])); ++i)
+            t->response.status = t->response.status * 10 + (rest[i] - '0');
+        t->response.reason = rest.size() > 4 ? std::string(rest.substr(4)) : std::string();
         return n;
     }
     auto colon = line.find(':');
@@ -90,13 +127,15 @@ std::string Response::header(std::string_view name) const {
 
 Result<Response> Client::send(const Context& ctx, const Request& req) const {
     if (Error e = checkHead(req)) return fail(e);
+    if (std::string scheme = schemeOf(req.url); scheme != "http" && scheme != "https")
+        return fail(fmt::format("{}: unsupported protocol scheme \"{}\"", describe(req), scheme));
     if (ctx.done()) return fail(wrapPrefix(describe(req) + ": ", ctx.err()));
     auto easy = curl::Easy::open();
     if (!easy) return fail(wrapPrefix(describe(req) + ": ", easy.error()));
     const curl::Api& api = easy->api();
     CURL* c = easy->get();
 
-    Transfer t{req.maxBodyBytes, {}};
+    Transfer t{req.maxBodyBytes, req.sink, {}};
     char errbuf[CURL_ERROR_SIZE] = {};
     std::unique_ptr<curl_slist, ListDeleter> headers(nullptr, ListDeleter{&api});
     auto addHeader = [&](const std::string& line) {
@@ -134,6 +173,7 @@ Result<Response> Client::send(const Context& ctx, const Request& req) const {
         curlMethod = "POST";
     }
     if (req.method != curlMethod) api.easy_setopt(c, CURLOPT_CUSTOMREQUEST, req.method.c_str());
+    if (req.sink) api.easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(req.sink->chunkBytes));
     api.easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     api.easy_setopt(c, CURLOPT_WRITEDATA, &t);
     api.easy_setopt(c, CURLOPT_HEADERFUNCTION, onHeader);
@@ -141,6 +181,7 @@ Result<Response> Client::send(const Context& ctx, const Request& req) const {
     easy->stopWhenDone(ctx);
 
     CURLcode rc = api.easy_perform(c);
+    if (rc == CURLE_WRITE_ERROR && t.sinkError) return fail(t.sinkError);
     if (rc == CURLE_WRITE_ERROR && t.response.truncated) rc = CURLE_OK;
     if (rc == CURLE_ABORTED_BY_CALLBACK && ctx.done()) return fail(wrapPrefix(describe(req) + ": ", ctx.err()));
     if (rc == CURLE_TOO_MANY_REDIRECTS)
@@ -149,6 +190,7 @@ Result<Response> Client::send(const Context& ctx, const Request& req) const {
     long status = 0;
     api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
     t.response.status = static_cast<int>(status);
+    if (req.sink && !t.giveHead()) return fail(t.sinkError);
     return std::move(t.response);
 }
 

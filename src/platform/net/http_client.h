@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,20 @@ namespace platform::net {
 
 using Header = std::pair<std::string, std::string>;
 
+struct Response;
+
+// Takes a reply body as it arrives instead of keeping it in Response::body.
+// An error returned by either call stops the transfer, and send() returns
+// that error as it is.
+struct BodySink {
+    // The final reply's status and headers (redirects followed), once, before
+    // its first body byte; for a reply without a body, once the reply ends.
+    std::function<Error(const Response& head)> onHead;
+    // The body in order, in pieces of at most `chunkBytes`.
+    std::function<Error(std::string_view piece)> onBody;
+    size_t chunkBytes = 32 << 10;
+};
+
 struct Request {
     std::string method = "GET";
     std::string url;
@@ -23,10 +38,13 @@ struct Request {
     std::string body;
     // Keep at most this many bytes of the reply body and stop reading there; 0 keeps all.
     size_t maxBodyBytes = 0;
+    // When set, the body goes there and maxBodyBytes does not apply.
+    const BodySink* sink = nullptr;
 };
 
 struct Response {
     int status = 0;
+    std::string reason;           // the status line's text after the code ("Not Found"); empty on HTTP/2
     std::vector<Header> headers;  // of the final reply, in the order received
     std::string body;
     bool truncated = false;  // the body went on past maxBodyBytes
@@ -45,7 +63,9 @@ public:
     explicit Client(ClientOptions options = {}) : options_(options) {}
 
     // Ends early, with the context's error as the cause, when `ctx` ends.
-    // A status other than 2xx is a reply, not an error.
+    // A status other than 2xx is a reply, not an error. A URL whose scheme is
+    // not http or https fails before anything is sent, with the text
+    // Get "URL": unsupported protocol scheme "SCHEME" (an empty one for "host/x").
     Result<Response> send(const Context& ctx, const Request& req) const;
 
 private:

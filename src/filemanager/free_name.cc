@@ -1,0 +1,28 @@
+#include "filemanager/free_name.h"
+
+#include <fcntl.h>
+
+#include "filemanager/file_system.h"
+
+namespace filemanager {
+
+std::string candidateName(std::string_view name, int counter) {
+    if (counter == 0) return std::string(name);
+    size_t dot = name.rfind('.');
+    std::string_view stem = dot == std::string_view::npos ? name : name.substr(0, dot);
+    std::string_view ext = dot == std::string_view::npos ? std::string_view() : name.substr(dot);
+    return fmt::format("{} ({}){}", stem, counter, ext);
+}
+
+tl::expected<ClaimedFile, ClaimFailure> claimFreeName(const std::string& dir, std::string_view name) {
+    std::string prefix = dir.ends_with('/') ? dir : dir + "/";
+    for (int counter = 0;; ++counter) {
+        std::string candidate = candidateName(name, counter);
+        std::string path = prefix + candidate;
+        platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        if (fd) return ClaimedFile{std::move(fd), std::move(candidate)};
+        if (errno != EEXIST) return tl::unexpected(ClaimFailure{pathError("open", path, errno), std::move(candidate)});
+    }
+}
+
+}  // namespace filemanager
