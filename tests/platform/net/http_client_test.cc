@@ -191,4 +191,100 @@ TEST(HttpClient, EndedContextSendsNothing) {
     EXPECT_TRUE(server.seen().empty());
 }
 
+
+TEST(HttpClient, UnsupportedSchemeIsRefusedAsGoWordsIt) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"example.com/a.tar", ""},
+        {"127.0.0.1:80/x", ""},
+        {"ftp://127.0.0.1/x", "ftp"},
+        {"FILE:///etc/hostname", "file"},
+        {"localhost:8080/x", "localhost"},
+    };
+    for (const auto& [url, scheme] : cases) {
+        SCOPED_TRACE(url);
+        auto res = Client().send(Context::background(), {"GET", url});
+        ASSERT_FALSE(res);
+        EXPECT_EQ(res.error().message(), fmt::format("Get \"{}\": unsupported protocol scheme \"{}\"", url, scheme));
+    }
+}
+
+// What a sink saw, in order: "head STATUS REASON" and each piece.
+struct SinkLog {
+    std::vector<std::string> events;
+    std::string body;
+    size_t largestPiece = 0;
+    platform::Error headError;
+    platform::Error bodyError;
+
+    platform::net::BodySink sink(size_t chunkBytes) {
+        platform::net::BodySink s;
+        s.chunkBytes = chunkBytes;
+        s.onHead = [this](const platform::net::Response& head) {
+            events.push_back(fmt::format("head {} {}", head.status, head.reason));
+            return headError;
+        };
+        s.onBody = [this](std::string_view piece) {
+            if (events.empty() || events.back() != "body") events.push_back("body");
+            body.append(piece);
+            largestPiece = std::max(largestPiece, piece.size());
+            return bodyError;
+        };
+        return s;
+    }
+};
+
+TEST(HttpClient, BodySinkGetsTheFinalReplyInBoundedPieces) {
+    std::string big(200000, 'b');
+    for (size_t i = 0; i < big.size(); i += 7) big[i] = static_cast<char>('a' + i % 26);
+    LoopbackServer server([&](const SeenRequest& r) -> std::optional<std::string> {
+        std::string path = r.head.substr(4, r.head.find(' ', 4) - 4);
+        if (path == "/big") return testnet::reply(200, big);
+        if (path == "/moved") return testnet::reply(302, "a body the client must drop", "Location: /small\r\n");
+        if (path == "/small") return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\nuntil close";
+        if (path == "/empty") return "HTTP/1.1 200 OK\r\nContent-Length: 0\r\n\r\n";
+        return "HTTP/1.1 404 Not Found\r\nContent-Length: 4\r\nConnection: close\r\n\r\ngone";
+    });
+    struct Case {
+        const char* path;
+        std::vector<std::string> events;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"/big", {"head 200 X", "body"}, big},
+        {"/moved", {"head 200 OK", "body"}, "until close"},
+        {"/empty", {"head 200 OK"}, ""},
+        {"/missing", {"head 404 Not Found", "body"}, "gone"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        SinkLog log;
+        auto sink = log.sink(32768);
+        Request req{"GET", server.url(c.path)};
+        req.sink = &sink;
+        auto res = Client(ClientOptions{0ms, 10}).send(Context::background(), req);
+        ASSERT_TRUE(res) << res.error().message();
+        EXPECT_EQ(log.events, c.events);
+        EXPECT_TRUE(log.body == c.body) << log.body.size();
+        EXPECT_LE(log.largestPiece, 32768u);
+        EXPECT_EQ(res->body, "");
+    }
+}
+
+TEST(HttpClient, BodySinkErrorStopsTheTransferAndIsReturnedAsItIs) {
+    const std::string big(1 << 20, 'x');
+    LoopbackServer server([&](const SeenRequest&) { return testnet::reply(200, big); });
+    for (bool inHead : {true, false}) {
+        SCOPED_TRACE(inHead ? "head refused" : "piece refused");
+        SinkLog log;
+        (inHead ? log.headError : log.bodyError) = platform::Error("disk full");
+        auto sink = log.sink(4096);
+        Request req{"GET", server.url("/")};
+        req.sink = &sink;
+        auto res = Client().send(Context::background(), req);
+        ASSERT_FALSE(res);
+        EXPECT_EQ(res.error().message(), "disk full");
+        EXPECT_LE(log.body.size(), inHead ? 0u : 4096u);
+    }
+}
+
 }  // namespace

@@ -1,0 +1,202 @@
+#include "filemanager/url_download.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <thread>
+
+#include "filemanager/download_routes.h"
+#include "filemanager/free_name.h"
+#include "support/loopback_server.h"
+#include "workspace.h"
+
+namespace filemanager {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::expectReply;
+using testing::postForm;
+using testing::queryForm;
+using testing::Workspace;
+using testnet::LoopbackServer;
+using testnet::SeenRequest;
+
+const std::string kBody = "0123456789abcdef";
+
+// Answers by path: the replies a download meets.
+std::optional<std::string> answer(const SeenRequest& r) {
+    std::string path = r.head.substr(4, r.head.find(' ', 4) - 4);
+    if (path == "/file") return testnet::reply(200, kBody);
+    if (path == "/unsized") return "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + kBody;
+    if (path == "/missing") return std::string("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n\r\n");
+    if (path == "/hop") return testnet::reply(301, "", "Location: /file\r\n");
+    if (path == "/loop") return testnet::reply(302, "", "Location: /loop\r\n");
+    if (path == "/broken") return "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\nConnection: close\r\n\r\n" + kBody;
+    return testnet::reply(500, "");
+}
+
+class UrlDownload : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // A proxy from the machine's environment would take loopback traffic elsewhere.
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+            ::unsetenv(name);
+    }
+
+    Reply start(const std::string& url, const std::string& filename, const std::string& dir = "dl") {
+        return handleDownloadUrl(downloads, postForm({{"url", url}, {"filename", filename}, {"dir", dir}}));
+    }
+    // The record under `name` once Done, or the last one seen after a few seconds.
+    DownloadProgress finished(const std::string& name) {
+        std::optional<DownloadProgress> p;
+        for (int i = 0; i < 500; ++i) {
+            p = downloads.table().find(name);
+            if (p && p->Done) break;
+            std::this_thread::sleep_for(10ms);
+        }
+        EXPECT_TRUE(p && p->Done) << name;
+        return p.value_or(DownloadProgress{});
+    }
+
+    Workspace ws;
+    LoopbackServer server{answer};
+    Downloads downloads{ws.opts.dir};
+};
+
+TEST_F(UrlDownload, OutcomesOfOneTransfer) {
+    struct Case {
+        const char* what;
+        std::string url;
+        int64_t total;
+        int64_t current;
+        std::string error;  // a prefix; "*" for any non-empty text
+        std::optional<std::string> file;
+    };
+    const Case cases[] = {
+        {"with length", server.url("/file"), 16, 16, "", kBody},
+        {"without length", server.url("/unsized"), -1, 16, "", kBody},
+        {"redirected", server.url("/hop"), 16, 16, "", kBody},
+        {"not found", server.url("/missing"), 0, 0, "http error: 404 Not Found", std::nullopt},
+        {"redirect loop", server.url("/loop"), 0, 0,
+         fmt::format("Get \"{}\": stopped after 10 redirects", server.url("/loop")), std::nullopt},
+        {"body cut short", server.url("/broken"), 1000, 16, "*", kBody},
+        {"TLS to a plain server", "https://" + server.hostPort() + "/file", 0, 0, "*", std::nullopt},
+        {"no scheme", "example.com/a", 0, 0, "Get \"example.com/a\": unsupported protocol scheme \"\"", std::nullopt},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string name = fmt::format("f{}.bin", n++);
+        expectReply(start(c.url, name), 200, fmt::format("{{\"filename\":\"{}\",\"success\":true}}\n", name));
+        DownloadProgress p = finished(name);
+        EXPECT_EQ(p.URL, c.url);
+        EXPECT_EQ(p.Filename, name);
+        EXPECT_EQ(p.Total, c.total);
+        EXPECT_EQ(p.Current, c.current);
+        if (c.error == "*") {
+            EXPECT_NE(p.Error, "");
+        } else {
+            EXPECT_EQ(c.error.empty() ? p.Error : p.Error.substr(0, c.error.size()), c.error);
+        }
+        EXPECT_EQ(ws.exists("dl/" + name), c.file.has_value());
+        if (c.file) {
+            EXPECT_EQ(ws.read("dl/" + name), *c.file);
+        }
+    }
+    // Refused replies create nothing, not even the directory.
+    Downloads fresh(ws.opts.dir);
+    fresh.start(server.url("/missing"), "x", "never/made");
+    for (int i = 0; i < 500 && !(fresh.table().find("x") && fresh.table().find("x")->Done); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(ws.exists("never"));
+}
+
+TEST_F(UrlDownload, ProgressRouteRepliesAndRefusals) {
+    expectReply(start(server.url("/file"), ""), 400, "missing url or filename\n");
+    expectReply(start("", "a"), 400, "missing url or filename\n");
+    expectReply(handleDownloadProgress(downloads, queryForm({})), 400, "missing filename\n");
+    expectReply(handleDownloadProgress(downloads, queryForm({{"filename", "never"}})), 404, "not found\n");
+    // A progress value in the body is not read: the route takes the query only.
+    expectReply(handleDownloadProgress(downloads, postForm({{"filename", "never"}})), 400, "missing filename\n");
+
+    start(server.url("/file"), "ok.txt");
+    start(server.url("/missing"), "gone.txt");
+    finished("ok.txt");
+    finished("gone.txt");
+    // Keys in field order; the error only when there is one.
+    expectReply(handleDownloadProgress(downloads, queryForm({{"filename", "ok.txt"}})), 200,
+                fmt::format(R"({{"url":"{}","filename":"ok.txt","total":16,"current":16,"done":true}})"
+                            "\n",
+                            server.url("/file")));
+    expectReply(handleDownloadProgress(downloads, queryForm({{"filename", "gone.txt"}})), 200,
+                fmt::format(R"({{"url":"{}","filename":"gone.txt","total":0,"current":0,"done":true,)"
+                            R"("error":"http error: 404 Not Found"}})"
+                            "\n",
+                            server.url("/missing")));
+}
+
+TEST_F(UrlDownload, FreeNameIsWrittenAndReportedUnderBothNames) {
+    ws.write("dl/a.tar.gz", "old");
+    ws.write("dl/a.tar (1).gz", "older");
+    start(server.url("/file"), "a.tar.gz");
+    DownloadProgress p = finished("a.tar.gz");
+    EXPECT_EQ(p.Filename, "a.tar (2).gz");
+    EXPECT_EQ(ws.read("dl/a.tar (2).gz"), kBody);
+    EXPECT_EQ(ws.read("dl/a.tar.gz"), "old");
+    auto again = downloads.table().find("a.tar (2).gz");
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->Current, 16);
+}
+
+TEST_F(UrlDownload, NameStaysBelowTheWorkDirectory) {
+    struct Case {
+        const char* dir;
+        const char* filename;
+        const char* lands;  // relative to the work directory; empty: nothing written
+    };
+    const Case cases[] = {
+        {"dl", "../../../escape.txt", "dl/escape.txt"},
+        {"../..", "/abs.txt", "abs.txt"},
+        {"dl", "sub/deeper.txt", "dl/sub/deeper.txt"},
+        {"dl", ".", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filename);
+        start(server.url("/file"), c.filename, c.dir);
+        DownloadProgress p = finished(c.filename);
+        if (*c.lands) {
+            EXPECT_EQ(p.Error, "");
+            EXPECT_EQ(ws.read(c.lands), kBody);
+        } else {
+            EXPECT_NE(p.Error, "");
+        }
+    }
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ws.opts.dir).parent_path() / "escape.txt"));
+}
+
+TEST(FreeName, CandidatesAndExclusiveClaims) {
+    const std::tuple<const char*, int, const char*> names[] = {
+        {"a.tar.gz", 0, "a.tar.gz"},   {"a.tar.gz", 2, "a.tar (2).gz"}, {"notes", 1, "notes (1)"},
+        {".profile", 1, " (1).profile"}, {"x.", 3, "x (3)."},
+    };
+    for (const auto& [name, counter, want] : names) EXPECT_EQ(candidateName(name, counter), want);
+
+    Workspace ws;
+    // A link left at the name is a taken name: its target is never created.
+    ASSERT_EQ(::symlink("../outside.txt", ws.path("f.txt").c_str()), 0);
+    auto first = claimFreeName(ws.opts.dir, "f.txt");
+    auto second = claimFreeName(ws.opts.dir, "f.txt");  // while the first is still open
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->name, "f (1).txt");
+    EXPECT_EQ(second->name, "f (2).txt");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ws.opts.dir).parent_path() / "outside.txt"));
+
+    ws.write("file", "x");
+    auto failed = claimFreeName(ws.path("file"), "a");
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().name, "a");
+    EXPECT_EQ(failed.error().error.message(), "open " + ws.path("file") + "/a: not a directory");
+}
+
+}  // namespace
+}  // namespace filemanager
