@@ -7,13 +7,15 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build git pkg-config
   libboost1.81-dev libboost-json1.81-dev libre2-dev libfmt-dev libexpected-dev
-  libcurl4-openssl-dev libnetfilter-conntrack-dev
+  libcurl4-openssl-dev libnetfilter-conntrack-dev libarchive-dev libminizip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # The fuzz run and the clang build; clang-14 lacks std::source_location with libstdc++ 12.
   clang-16 libclang-rt-16-dev
   # The MAC vendor table that the install puts in share/tarnvale (same format as ours).
   libwireshark-data
   bash coreutils util-linux iproute2 procps curl ca-certificates openssl parted
+  # Independent readers and writers that the archive tests and bench compare against.
+  python3 unzip zip xz-utils
 )
 case ${1:-} in
   "") ;;

@@ -1,5 +1,6 @@
 #include "filemanager/route_table.h"
 
+#include "filemanager/archive_routes.h"
 #include "filemanager/download.h"
 #include "filemanager/download_routes.h"
 #include "filemanager/gate.h"
@@ -58,6 +59,8 @@ std::vector<Route> routeTable(const Options& opts) {
          formRoute(opts, [downloads](const Options&, const Form& f) { return handleDownloadUrl(*downloads, f); })},
         {"/api/download_progress",
          formRoute(opts, [downloads](const Options&, const Form& f) { return handleDownloadProgress(*downloads, f); })},
+        {"/api/compress", [opts](auto& w, auto& r) { writeReply(w, handleCompress(opts, r.body())); }},
+        {"/api/decompress", [opts](auto& w, auto& r) { writeReply(w, handleDecompress(opts, r.body())); }},
     };
 }
 

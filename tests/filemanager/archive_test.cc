@@ -1,0 +1,288 @@
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "filemanager/archive_routes.h"
+#include "filemanager/request_path.h"
+#include "platform/exec/exec.h"
+#include "workspace.h"
+
+namespace filemanager {
+namespace {
+
+using testing::expectReply;
+using testing::Workspace;
+
+const char* const kOk = "{\"success\":true}\n";
+
+// Python's zipfile and tarfile, readers written apart from ours: one line per
+// entry in archive order.
+const char* const kList = R"(
+import sys, tarfile, zipfile
+path = sys.argv[1]
+if path.endswith('.zip'):
+    with zipfile.ZipFile(path) as z:
+        assert z.testzip() is None
+        for i in z.infolist():
+            print(i.filename, i.compress_type, i.date_time, i.external_attr, i.flag_bits & 0x800,
+                  repr(z.read(i)))
+else:
+    with tarfile.open(path) as t:
+        for m in t.getmembers():
+            kind = {tarfile.REGTYPE: 'file', tarfile.DIRTYPE: 'dir', tarfile.SYMTYPE: 'link',
+                    tarfile.FIFOTYPE: 'fifo'}.get(m.type, repr(m.type))
+            data = repr(t.extractfile(m).read()) if m.isreg() else m.linkname
+            print(m.name, kind, oct(m.mode), m.uname or '-', data)
+)";
+
+// Hostile archives: names that climb out, absolute names, links that point out.
+const char* const kHostile = R"(
+import io, sys, tarfile, zipfile
+path = sys.argv[1]
+if path.endswith('.zip'):
+    with zipfile.ZipFile(path, 'w') as z:
+        z.writestr('../../zip-climb.txt', 'c')
+        z.writestr('/zip-abs.txt', 'a')
+        link = zipfile.ZipInfo('zlink')
+        link.external_attr = 0o120777 << 16
+        z.writestr(link, '/')
+        z.writestr('zlink/through.txt', 't')
+else:
+    with tarfile.open(path, 'w:gz') as t:
+        def add(name, kind=tarfile.REGTYPE, data=b'', link=''):
+            m = tarfile.TarInfo(name)
+            m.type, m.linkname, m.size, m.mode = kind, link, len(data), 0o640
+            t.addfile(m, io.BytesIO(data) if data else None)
+        add('../../climb.txt', data=b'c')
+        add('/abs/abs.txt', data=b'a')
+        add('out', tarfile.SYMTYPE, link='../../..')
+        add('out/through.txt', data=b't')
+        add('hard', tarfile.LNKTYPE, link='/etc/passwd')
+        add('dev', tarfile.CHRTYPE)
+        add('old/', tarfile.AREGTYPE)
+)";
+
+std::string python(const std::vector<std::string>& args) {
+    // The system's own Python, as scripts/setup.sh installs it, not whatever shim comes first on PATH.
+    std::vector<std::string> argv{"/usr/bin/python3", "-c"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    auto [ctx, cancel] = platform::withTimeout(platform::Context::background(), std::chrono::seconds(60));
+    auto out = platform::exec::run(ctx, platform::exec::Command::args(argv));
+    cancel();
+    EXPECT_FALSE(out.error) << out.error.message() << "\n" << out.err;
+    return out.out;
+}
+
+bool toolSays(const std::vector<std::string>& argv) {
+    auto out = platform::exec::run(platform::Context::background(), platform::exec::Command::args(argv));
+    return !out.error;
+}
+
+Reply compress(const Options& opts, const std::string& json) {
+    platform::io::StringReader body(json);
+    return handleCompress(opts, body);
+}
+
+Reply decompress(const Options& opts, const std::string& json) {
+    platform::io::StringReader body(json);
+    return handleDecompress(opts, body);
+}
+
+class Archives : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ::umask(022);
+        ws.write("x.log", "log\n");
+        ws.write("docs/a.txt", "alpha");
+        ws.write("docs/sub/b.txt", "beta", 0640);
+        ws.write("docs/\xc3\xbcn\xc3\xaf.txt", "utf");
+        ws.mkdir("docs/empty");
+        ASSERT_EQ(::symlink("a.txt", ws.path("docs/link").c_str()), 0);
+        ASSERT_EQ(::mkfifo(ws.path("docs/fifo").c_str(), 0644), 0);
+    }
+    std::string pack(const std::string& format, const std::string& target) {
+        ws.mkdir(parentDir("/" + target).substr(1));
+        Reply r = compress(ws.opts, fmt::format(R"({{"paths":["x.log","docs"],"target":"{}","format":"{}"}})",
+                                                target, format));
+        EXPECT_EQ(r.body, kOk);
+        return ws.path(target);
+    }
+    Workspace ws;
+};
+
+TEST_F(Archives, ZipReadByIndependentReaders) {
+    std::string zip = pack("zip", "out/all.zip");
+    // No directories, the link's target content, the FIFO passed over, no time or mode, UTF-8 flagged.
+    EXPECT_EQ(python({kList, zip}),
+              "x.log 8 (1980, 0, 0, 0, 0, 0) 0 0 b'log\\n'\n"
+              "docs/a.txt 8 (1980, 0, 0, 0, 0, 0) 0 0 b'alpha'\n"
+              "docs/link 8 (1980, 0, 0, 0, 0, 0) 0 0 b'alpha'\n"
+              "docs/sub/b.txt 8 (1980, 0, 0, 0, 0, 0) 0 0 b'beta'\n"
+              "docs/\xc3\xbcn\xc3\xaf.txt 8 (1980, 0, 0, 0, 0, 0) 0 2048 b'utf'\n");
+    EXPECT_TRUE(toolSays({"unzip", "-tq", zip}));
+}
+
+TEST_F(Archives, TarReadByIndependentReaders) {
+    const std::string listing =
+        "x.log file 0o644 root b'log\\n'\n"
+        "docs dir 0o755 root \n"
+        "docs/a.txt file 0o644 root b'alpha'\n"
+        "docs/empty dir 0o755 root \n"
+        "docs/fifo fifo 0o644 root \n"
+        "docs/link link 0o777 root a.txt\n"
+        "docs/sub dir 0o755 root \n"
+        "docs/sub/b.txt file 0o640 root b'beta'\n"
+        "docs/\xc3\xbcn\xc3\xaf.txt file 0o644 root b'utf'\n";
+    for (const char* format : {"tar.gz", "tar.xz"}) {
+        SCOPED_TRACE(format);
+        std::string tar = pack(format, std::string("all.") + format);
+        EXPECT_EQ(python({kList, tar}), listing);
+        EXPECT_TRUE(toolSays({std::string(format) == "tar.gz" ? "gzip" : "xz", "-t", tar}));
+    }
+}
+
+TEST_F(Archives, RoundTripKeepsContentAndGivesTheModesItShould) {
+    struct Case {
+        const char* archive;
+        unsigned bMode;  // docs/sub/b.txt, packed with 0640
+    };
+    for (const Case& c : {Case{"r.zip", 0644}, Case{"r.tar.gz", 0640}, Case{"r.tgz", 0640}, Case{"r.tar.xz", 0640}}) {
+        SCOPED_TRACE(c.archive);
+        std::string name = c.archive;
+        std::string format = name.ends_with(".zip") ? "zip" : name.ends_with(".xz") ? "tar.xz" : "tar.gz";
+        pack(format, "rt/" + name);
+        expectReply(decompress(ws.opts, fmt::format(R"({{"archive":"{}","target":"rt"}})", name)), 200, kOk);
+        EXPECT_EQ(ws.read("rt/x.log"), "log\n");
+        EXPECT_EQ(ws.read("rt/docs/sub/b.txt"), "beta");
+        EXPECT_EQ(ws.read("rt/docs/\xc3\xbcn\xc3\xaf.txt"), "utf");
+        EXPECT_EQ(ws.mode("rt/docs/sub/b.txt"), c.bMode);
+        // Links and FIFOs are not made; the zip has the link's content as a file.
+        struct stat st;
+        ASSERT_EQ(::lstat(ws.path("rt/docs/link").c_str(), &st), format == "zip" ? 0 : -1);
+        EXPECT_TRUE(format != "zip" || S_ISREG(st.st_mode));
+        EXPECT_FALSE(ws.exists("rt/docs/fifo"));
+        EXPECT_EQ(ws.exists("rt/docs/empty"), format != "zip");
+        std::filesystem::remove_all(ws.path("rt"));
+    }
+}
+
+TEST_F(Archives, HostileEntriesLandInsideTheDestination) {
+    ws.mkdir("in/deep");
+    for (const char* archive : {"in/deep/h.tar.gz", "in/deep/h.zip"}) {
+        SCOPED_TRACE(archive);
+        python({kHostile, ws.path(archive)});
+        expectReply(decompress(ws.opts, fmt::format(R"({{"archive":"{}","target":"in/deep"}})", baseName(archive))),
+                    200, kOk);
+    }
+    EXPECT_EQ(ws.read("in/deep/climb.txt"), "c");
+    EXPECT_EQ(ws.read("in/deep/abs/abs.txt"), "a");
+    EXPECT_EQ(ws.read("in/deep/out/through.txt"), "t");  // "out" became a directory, never a link
+    EXPECT_EQ(ws.read("in/deep/zip-climb.txt"), "c");
+    EXPECT_EQ(ws.read("in/deep/zip-abs.txt"), "a");
+    EXPECT_EQ(ws.read("in/deep/zlink/through.txt"), "t");
+    EXPECT_TRUE(ws.exists("in/deep/old"));
+    for (const char* never : {"in/deep/hard", "in/deep/dev", "in/climb.txt", "climb.txt", "through.txt"})
+        EXPECT_FALSE(ws.exists(never)) << never;
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ws.opts.dir).parent_path() / "through.txt"));
+}
+
+TEST_F(Archives, RefusalsAndFailures) {
+    ws.write("plain.tgz", "");
+    ASSERT_TRUE(toolSays({"tar", "-cf", ws.path("plain.tgz"), "-C", ws.opts.dir, "x.log"}));
+    ws.write("junk.zip", "not a zip at all");
+    ws.write("backup.TGZ", "x");
+    struct Case {
+        const char* what;
+        bool pack;
+        std::string body;
+        int status;
+        std::string reply;  // a prefix of the reply body
+    };
+    const Case cases[] = {
+        {"format in capitals", true, R"({"paths":["x.log"],"target":"c.zip","format":"ZIP"})", 400,
+         "unsupported format\n"},
+        {"not JSON", true, "paths", 400, "invalid json\n"},
+        {"wrong type", true, R"({"paths":"x.log","format":"zip"})", 400, "invalid json\n"},
+        {"missing source", true, R"({"paths":["nope"],"target":"m.zip","format":"zip"})", 500,
+         R"({"error":"lstat )" + ws.path("nope") + R"(: no such file or directory","success":false})"},
+        {"suffix in capitals", false, R"({"archive":"backup.TGZ"})", 400, "unsupported format\n"},
+        {"unknown suffix", false, R"({"archive":"x.log"})", 400, "unsupported format\n"},
+        {"plain tar named .tgz", false, R"({"archive":"plain.tgz"})", 500,
+         R"({"error":"gzip: invalid header","success":false})"},
+        {"not a zip", false, R"({"archive":"junk.zip"})", 500, R"({"error":")"},
+        {"missing archive", false, R"({"archive":"none.tar.xz"})", 500,
+         R"({"error":"open )" + ws.path("none.tar.xz") + R"(: no such file or directory","success":false})"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reply r = c.pack ? compress(ws.opts, c.body) : decompress(ws.opts, c.body);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.body.substr(0, c.reply.size()), c.reply);
+    }
+    EXPECT_FALSE(ws.exists("c.zip"));
+    EXPECT_FALSE(ws.exists("x.log.d"));
+}
+
+TEST_F(Archives, EmptySourceListsMakeValidEmptyArchives) {
+    for (const char* format : {"zip", "tar.gz", "tar.xz"}) {
+        SCOPED_TRACE(format);
+        std::string target = std::string("empty.") + format;
+        expectReply(compress(ws.opts, fmt::format(R"({{"paths":[],"target":"{}","format":"{}"}})", target, format)),
+                    200, kOk);
+        EXPECT_EQ(python({kList, ws.path(target)}), "");
+        expectReply(decompress(ws.opts, fmt::format(R"({{"archive":"{}"}})", target)), 200, kOk);
+    }
+}
+
+TEST_F(Archives, TheArchiveIsNeverPackedIntoItself) {
+    for (const char* format : {"zip", "tar.gz"}) {
+        SCOPED_TRACE(format);
+        std::string target = std::string("docs/sub/self.") + format;
+        ASSERT_EQ(::symlink(("self." + std::string(format)).c_str(), ws.path("docs/sub/to-self").c_str()), 0);
+        expectReply(compress(ws.opts, fmt::format(R"({{"paths":["docs"],"target":"{}","format":"{}"}})", target,
+                                                  format)),
+                    200, kOk);
+        std::string listing = python({kList, ws.path(target)});
+        EXPECT_EQ(listing.find("\n" + target + " "), std::string::npos) << listing;
+        EXPECT_NE(listing.find("docs/a.txt "), std::string::npos) << listing;
+        ::unlink(ws.path("docs/sub/to-self").c_str());
+    }
+}
+
+TEST_F(Archives, SocketsEndTarPackingAndAreSkippedByZip) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::string path = ws.path("docs/sock");
+    ASSERT_LT(path.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, path.c_str());
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    expectReply(compress(ws.opts, R"({"paths":["docs"],"target":"s.zip","format":"zip"})"), 200, kOk);
+    Reply tar = compress(ws.opts, R"({"paths":["docs"],"target":"s.tar.gz","format":"tar.gz"})");
+    EXPECT_EQ(tar.status, 500);
+    EXPECT_NE(tar.body.find("socket"), std::string::npos) << tar.body;
+    ::close(fd);
+}
+
+TEST_F(Archives, CorruptGzipKeepsWhatCameBeforeTheDamage) {
+    ws.write("big/first.txt", "first");
+    std::string noise;
+    for (unsigned i = 0; i < 300000; ++i) noise += static_cast<char>('a' + (i * 7919u) % 26);
+    ws.write("big/second.txt", noise);
+    std::string tar = pack("tar.gz", "c.tar.gz");
+    ASSERT_EQ(compress(ws.opts, R"({"paths":["big"],"target":"c.tar.gz","format":"tar.gz"})").body, kOk);
+    ASSERT_EQ(::truncate(tar.c_str(), std::filesystem::file_size(tar) / 2), 0);
+    ws.mkdir("un");
+    ASSERT_EQ(::rename(tar.c_str(), ws.path("un/c.tar.gz").c_str()), 0);
+    Reply r = decompress(ws.opts, R"({"archive":"c.tar.gz","target":"un"})");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_EQ(r.body.rfind("{\"error\":\"", 0), 0u) << r.body;
+    EXPECT_EQ(ws.read("un/big/first.txt"), "first");
+}
+
+}  // namespace
+}  // namespace filemanager
