@@ -46,10 +46,10 @@ protected:
     Reply start(const std::string& url, const std::string& filename, const std::string& dir = "dl") {
         return handleDownloadUrl(downloads, postForm({{"url", url}, {"filename", filename}, {"dir", dir}}));
     }
-    // The record under `name` once Done, or the last one seen after a few seconds.
+    // The record under `name` once Done, or the last one seen after 20 s.
     DownloadProgress finished(const std::string& name) {
         std::optional<DownloadProgress> p;
-        for (int i = 0; i < 500; ++i) {
+        for (int i = 0; i < 2000; ++i) {
             p = downloads.table().find(name);
             if (p && p->Done) break;
             std::this_thread::sleep_for(10ms);
@@ -80,8 +80,9 @@ TEST_F(UrlDownload, OutcomesOfOneTransfer) {
         {"redirect loop", server.url("/loop"), 0, 0,
          fmt::format("Get \"{}\": stopped after 10 redirects", server.url("/loop")), std::nullopt},
         {"body cut short", server.url("/broken"), 1000, 16, "*", kBody},
-        {"TLS to a plain server", "https://" + server.hostPort() + "/file", 0, 0, "*", std::nullopt},
         {"no scheme", "example.com/a", 0, 0, "Get \"example.com/a\": unsupported protocol scheme \"\"", std::nullopt},
+        // Last: the test server waits a few seconds for a request head that a TLS hello never completes.
+        {"TLS to a plain server", "https://" + server.hostPort() + "/file", 0, 0, "*", std::nullopt},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -106,7 +107,7 @@ TEST_F(UrlDownload, OutcomesOfOneTransfer) {
     // Refused replies create nothing, not even the directory.
     Downloads fresh(ws.opts.dir);
     fresh.start(server.url("/missing"), "x", "never/made");
-    for (int i = 0; i < 500 && !(fresh.table().find("x") && fresh.table().find("x")->Done); ++i)
+    for (int i = 0; i < 2000 && !(fresh.table().find("x") && fresh.table().find("x")->Done); ++i)
         std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(ws.exists("never"));
 }
