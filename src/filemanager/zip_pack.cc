@@ -8,7 +8,7 @@
 #include "filemanager/archive_pack.h"
 #include "filemanager/file_system.h"
 #include "filemanager/tree_walk.h"
-#include "filemanager/utf8.h"
+#include "platform/utf8.h"
 
 namespace filemanager {
 namespace {
@@ -74,10 +74,11 @@ struct ZipStream {
 bool needsUtf8Flag(std::string_view name) {
     bool require = false;
     while (!name.empty()) {
-        Rune r = decodeRune(name);
-        if (!r.valid) return false;
-        require = require || r.value < 0x20 || r.value > 0x7d || r.value == 0x5c;
-        name.remove_prefix(r.width);
+        auto decoded = platform::utf8::decodeRune(name);
+        if (platform::utf8::badByte(decoded)) return false;
+        char32_t r = decoded.first;
+        require = require || r < 0x20 || r > 0x7d || r == 0x5c;
+        name.remove_prefix(decoded.second);
     }
     return require;
 }
