@@ -11,8 +11,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using e2e::blocks;
+using testsupport::Sandbox;
 
 const std::string kMt3000Fixture = std::string(TV_DEMO_FIXTURE) + "/../wifi-mt3000";
+const std::string kQcaFixture = std::string(TV_DEMO_FIXTURE) + "/../wifi-qca";
 
 // `post NAME PATH BODY` prints "== NAME" and the reply; `show NAME COMMAND...` the command's output.
 const char* kPrelude = R"(
@@ -28,11 +30,9 @@ up http://127.0.0.1:3038/ || { echo "no listener"; exit 1; }
 
 class WirelessRoutes : public e2e::TarnvaleSandbox {
 protected:
-    void SetUp() override {
-        TarnvaleSandbox::SetUp();
-        if (IsSkipped()) return;
-        // The router's Wi-Fi, DHCP and firewall over the demo tree.
-        fs::copy(kMt3000Fixture, sandbox_.fixture().root(),
+    // The router's own configuration over the demo tree.
+    void board(const std::string& fixture) {
+        fs::copy(fixture, sandbox_.fixture().root(),
                  fs::copy_options::recursive | fs::copy_options::overwrite_existing);
     }
 };
@@ -40,6 +40,7 @@ protected:
 const char* kEncryptions = R"("encryptSelects":["OPEN","WPA2-PSK","WPA/WPA2-PSK","WPA3-SAE","WPA2-PSK/WPA3-SEA"])";
 
 TEST_F(WirelessRoutes, ListPowerQuickSetupAndAGuestNetworkFromNothing) {
+    board(kMt3000Fixture);
     auto r = sandbox_.shell(std::string(kPrelude) + R"sh(
 show list curl -s -H "$S" "$W/list-iface/"
 post power set-device-power '{"device":"mt798112","txpower":0}'
@@ -129,6 +130,35 @@ show log cat /tmp/serve.log
                                                                        {"service", "dnsmasq", "restart"},
                                                                        {"service", "firewall", "restart"},
                                                                        {"wifi"}}));
+}
+
+TEST_F(WirelessRoutes, QcaEditThatMovesTheInterfaceRestartsTheNetwork) {
+    board(kQcaFixture);
+    sandbox_.addTool("/etc/init.d/network", Sandbox::fakeDirs().back() + "/stand-in");
+    auto r = sandbox_.shell(std::string(kPrelude) + R"sh(
+show list curl -s -H "$S" "$W/list-iface/"
+post power set-device-power '{"device":"wifi0","txpower":70}'
+post move edit-iface '{"ifaceName":"wifi2g","ssid":"Barn","key":"hayloft1","encryption":"WPA2-PSK/WPA3-SEA","htmode":"auto","hwmode":"11b/g/n/ax/be","network":"iot"}'
+post "other band's mode" edit-iface '{"ifaceName":"wifi5g","encryption":"OPEN","htmode":"80","hwmode":"11b/g/n/ax/be","network":"lan"}'
+show radio uci show wireless.wifi0
+show network uci get wireless.wifi2g.network
+)sh");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto b = blocks(r.out);
+    EXPECT_THAT(b["list"], testing::StartsWith(R"({"result":{"ifaces":[{"band":"5g","channel":36,"device":"wifi1",)"));
+    EXPECT_THAT(b["list"], testing::HasSubstr(R"("ifaceName":"guest2g","isGuest":true,"key":"orvane88")"));
+    EXPECT_EQ(b["power"], "{\"success\":0}\n");
+    EXPECT_EQ(b["move"], "{\"success\":0}\n");
+    EXPECT_EQ(b["other band's mode"], "{\"error\":\"invalid hwmode\",\"success\":-1000}\n");
+    EXPECT_EQ(b["radio"],
+              "wireless.wifi0=wifi-device\n"
+              "wireless.wifi0.type='qcawificfg80211'\n"
+              "wireless.wifi0.channel='auto'\n"
+              "wireless.wifi0.hwmode='11beg'\n"
+              "wireless.wifi0.htmode='HT40'\n"
+              "wireless.wifi0.txpower='21'\n");
+    EXPECT_EQ(b["network"], "iot\n");
+    EXPECT_EQ(sandbox_.calls(), (std::vector<std::vector<std::string>>{{"wifi"}, {"network", "restart"}}));
 }
 
 }  // namespace

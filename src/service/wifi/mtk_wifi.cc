@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "service/wifi/wifi_info.h"
 #include "service/wifi/wifi_uci.h"
 #include "utils/batch.h"
-#include "utils/settings.h"
 
 namespace service {
 
@@ -32,42 +32,17 @@ std::string MtkWifi::encryptValue2Title(std::string_view value) const {
 platform::Result<WirelessIfaceInfo> MtkWifi::WirelessInfo(const WifiInfoParam& p) const {
     const std::string& s = p.IfaceName;
     const std::string& radio = p.Device;
-    WirelessIfaceInfo info{.Band = p.Band,
-                           .Device = p.Device,
-                           .Disabled = true,
-                           .Encryption = "none",
-                           .IfaceName = p.IfaceName,
-                           .Network = "lan"};
-    const bool is5G = p.Band == "5g";
-    info.Htmode = is5G ? "80" : "auto";
-    info.Hwmode = is5G ? "11a/n/ac/ax" : "11b/g/n/ax";
-    info.Ssid = is5G ? kSsid5G : kSsid2G;
-    if (isGuestName(s)) {
-        info.IsGuest = true;
-        info.Key = utils::defaultWifiKey();
-        info.Ssid = is5G ? kGuestSsid5G : kGuestSsid2G;
-    }
-    if (auto v = option(s, "ssid")) info.Ssid = *v;
-    if (auto v = option(radio, "channel")) info.Channel = integer(v);
+    // Both boards show the MT3000's titles until the radio says otherwise.
+    WirelessIfaceInfo info = baseInfo(p, b_.encryptSelects, p.Band == "2g" ? b_.hwmode2GSelects : b_.hwmode5GSelects,
+                                      "11b/g/n/ax", "11a/n/ac/ax");
     if (auto v = option(s, "encryption")) info.Encryption = encryptValue2Title(*v);
-    if (auto v = option(s, "key")) info.Key = *v;
-    if (auto v = option(s, "ifname")) info.Ifname = *v;
-    info.EncryptSelects = b_.encryptSelects;
-    info.HwmodeSelects = p.Band == "2g" ? b_.hwmode2GSelects : b_.hwmode5GSelects;
-    if (auto v = option(radio, "htmode")) {
-        if (*v == "HE40" && p.Band == "2g")
-            info.Htmode = option(radio, "noscan") == "1" ? "HE40" : "auto";
-        else if (v->starts_with("HE"))
-            info.Htmode = v->substr(2);
-    }
+    info.Htmode = widthOf(radio, p.Band, "HE40", {"HE"}, info.Htmode);
     if (auto v = option(radio, "hwmode")) info.Hwmode = *v;
     if (auto v = option(radio, b_.powerOption)) {
         int64_t power = integer(v);
         info.Txpower = power < 1 || power > 100 ? 100 : power;
     }
     if (sectionExists(s)) info.Disabled = positive(option(s, "disabled"));
-    info.Hidden = positive(option(s, "hidden"));
-    if (auto v = option(s, "network")) info.Network = *v;
     return info;
 }
 
@@ -106,13 +81,7 @@ platform::Error MtkWifi::EditOneIface(const platform::Context& ctx, const Wirele
         setLine(s, "key", info.Key),        setLine(*radio, "channel", channelText(info.Channel)),
         flagLine(s, "hidden", info.Hidden),
     };
-    if (s.ends_with("2g")) script.push_back(deleteLine(s, "noscan"));
-    script.push_back(setLine(*radio, "htmode", *htmode));
-    script.push_back(setLine(s, "network", info.Network));
-    script.push_back(kCommitWireless);
-    script.push_back(info.Network == option(s, "network").value_or("lan") ? ReloadCommand()
-                                                                          : "/etc/init.d/network restart");
-    return utils::BatchRun(ctx, script, 0);
+    return runMainEdit(ctx, std::move(script), s, *radio, s.ends_with("2g"), *htmode, info.Network, ReloadCommand());
 }
 
 }  // namespace service

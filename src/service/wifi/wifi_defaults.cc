@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "service/wifi/wifi_uci.h"
+#include "utils/batch.h"
 #include "utils/settings.h"
 
 namespace service::wifi {
@@ -36,6 +37,19 @@ std::vector<std::string> guestIfaceScript(std::string_view name, const GuestIfac
         kCommitWireless,
         values.reload,
     };
+}
+
+platform::Error runMainEdit(const platform::Context& ctx, std::vector<std::string> script, std::string_view iface,
+                            std::string_view radio, bool dropNoscan, std::string_view htmode, std::string_view network,
+                            std::string_view reload) {
+    if (dropNoscan) script.push_back(deleteLine(iface, "noscan"));
+    script.push_back(setLine(radio, "htmode", htmode));
+    script.push_back(setLine(iface, "network", network));
+    script.push_back(kCommitWireless);
+    // Moving to another network takes a network restart, which brings Wi-Fi up again too.
+    const bool moved = network != option(iface, "network").value_or("lan");
+    script.push_back(moved ? "/etc/init.d/network restart" : std::string(reload));
+    return utils::BatchRun(ctx, script, 0);
 }
 
 }  // namespace service::wifi

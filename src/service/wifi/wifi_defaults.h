@@ -7,6 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/context.h"
+#include "platform/error.h"
+
 namespace service::wifi {
 
 inline constexpr const char* kIface2G = "wifi2g";
@@ -35,5 +38,12 @@ struct GuestIface {
 // interface section, whichever the name's band is, and reloads. One script: the variable of
 // the first line is read by the fourth.
 std::vector<std::string> guestIfaceScript(std::string_view name, const GuestIface& values);
+
+// The end of a main interface's edit, run with the driver's own first lines: the interface's
+// noscan dropped when `dropNoscan`, the radio's htmode, the interface's network, the commit, and
+// the driver's `reload`, or a network restart when the interface moves to another network.
+platform::Error runMainEdit(const platform::Context& ctx, std::vector<std::string> script, std::string_view iface,
+                            std::string_view radio, bool dropNoscan, std::string_view htmode, std::string_view network,
+                            std::string_view reload);
 
 }  // namespace service::wifi

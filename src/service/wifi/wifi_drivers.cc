@@ -1,6 +1,7 @@
 #include "service/wifi/wifi_drivers.h"
 
 #include "service/wifi/mtk_wifi.h"
+#include "service/wifi/qca_wifi.h"
 #include "uci/tree.h"
 
 namespace service {
@@ -14,8 +15,7 @@ WifiSelectFunc fitsWhenType(const char* section, const char* type, WifiDriver (*
 
 void registerWifiDrivers(WifiSelector& selector) {
     selector.add(fitsWhenType("mt798111", "mtk", NewGLinetMT3000Wifi));
-    // The QCA driver's place; until it is there its radio fits nothing.
-    selector.add([](const WifiDriver&) { return WifiDriver(); });
+    selector.add(fitsWhenType("wifi0", "qcawificfg80211", NewQcaWifi));
     selector.add(fitsWhenType("radio0", "mt7981", NewKV52000Wifi));
 }
 

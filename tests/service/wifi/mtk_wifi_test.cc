@@ -12,18 +12,11 @@ using service::MtkWifi;
 using service::WirelessIfaceInfo;
 using testsupport::Reply;
 
-platform::Context bg() { return platform::Context::background(); }
+using wifitest::bg;
+using wifitest::json;
 
-// Every script runs and succeeds; the test reads what ran.
-struct Board : wifitest::Router {
-    MtkWifi driver;
-    Board(const std::string& wireless, const service::MtkBoard& board) : Router(wireless), driver(board) {
-        fake.on([](const auto&) { return true; }, Reply{});
-    }
-    std::string script() const {
-        auto s = fake.scripts();
-        return s.empty() ? "" : s.back();
-    }
+struct Board : wifitest::Driven<MtkWifi> {
+    Board(const std::string& wireless, const service::MtkBoard& board) : Driven(wireless, board) {}
 };
 
 TEST(MtkWifi, EncryptionTitlesAndValuesMapBothWays) {
@@ -56,8 +49,6 @@ TEST(MtkWifi, EncryptionTitlesAndValuesMapBothWays) {
     EXPECT_EQ(MtkWifi(service::kv52000Board()).encryptValue2Title("psk2"), "OPEN");
     EXPECT_EQ(MtkWifi(service::mt3000Board()).encryptValue2Title("mixed-psk"), "OPEN");
 }
-
-std::string json(const auto& record) { return platform::json::marshal(record).value(); }
 
 TEST(MtkWifi, ListsTheBoardsInterfacesWithTheirStoredValuesAndDefaults) {
     Board b(wifitest::kMt3000, service::mt3000Board());

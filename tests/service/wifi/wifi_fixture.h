@@ -5,6 +5,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/json/writer.h"
 #include "service/wifi/wifi_drivers.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
@@ -33,6 +34,17 @@ inline const char* kKv5200 =
     "config wifi-iface 'wisp5g'\n\toption device 'radio1'\n"
     "config wifi-iface 'wifi5g'\n\toption device 'radio1'\n\toption encryption 'wpa2pskwpa3psk'\n";
 
+// A QCA board with its two main interfaces; the guest ones are missing.
+inline const char* kQca =
+    "config wifi-device 'wifi0'\n\toption type 'qcawificfg80211'\n\toption channel '11'\n\toption hwmode '11beg'\n"
+    "\toption htmode 'HT40'\n\toption noscan '1'\n\toption txpower '17'\n"
+    "config wifi-device 'wifi1'\n\toption type 'qcawificfg80211'\n\toption hwmode '11bea'\n"
+    "\toption require_mode 'ac'\n\toption htmode 'EHT160'\n\toption txpower '30'\n"
+    "config wifi-iface 'wifi2g'\n\toption device 'wifi0'\n\toption ssid 'Barn'\n\toption encryption 'psk2+ccmp'\n"
+    "\toption sae '1'\n\toption key 'hayloft1'\n\toption ifname 'wlan0'\n"
+    "config wifi-iface 'wifi5g'\n\toption device 'wifi1'\n\toption ssid 'Barn-5G'\n\toption encryption 'psk2+ccmp'\n"
+    "\toption network 'lan'\n\toption disabled '1'\n";
+
 inline const char* kNoDriver = "config wifi-device 'radio0'\n\toption type 'mac80211'\n";
 
 struct Router {
@@ -50,5 +62,22 @@ struct Router {
         (void)uci::LoadConfig("wireless", true);
     }
 };
+
+// A router whose scripts all run and succeed, and a driver on it; the test reads what ran.
+template <class Driver>
+struct Driven : Router {
+    Driver driver;
+    template <class... Args>
+    explicit Driven(const std::string& wireless, Args&&... args) : Router(wireless), driver(args...) {
+        fake.on([](const auto&) { return true; }, testsupport::Reply{});
+    }
+    std::string script() const {
+        auto s = fake.scripts();
+        return s.empty() ? "" : s.back();
+    }
+};
+
+inline platform::Context bg() { return platform::Context::background(); }
+inline std::string json(const auto& record) { return platform::json::marshal(record).value(); }
 
 }  // namespace wifitest

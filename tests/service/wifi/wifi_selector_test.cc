@@ -60,6 +60,9 @@ TEST(WifiDrivers, EachBoardSelectsItsDriverInRegistrationOrder) {
     const BoardCase cases[] = {
         {"mt3000", wifitest::kMt3000, "mtk_glinet_mt3000"},
         {"kv5200", wifitest::kKv5200, "mtk_kv5200"},
+        {"qca", wifitest::kQca, "qcawificfg80211"},
+        {"qca and kv5200 radios: qca is registered before", std::string(wifitest::kKv5200) + wifitest::kQca,
+         "qcawificfg80211"},
         {"mt3000 and qca radios: the first registered wins",
          std::string(wifitest::kMt3000) + "config wifi-device 'wifi0'\n\toption type 'qcawificfg80211'\n",
          "mtk_glinet_mt3000"},
@@ -97,6 +100,8 @@ TEST(WifiDrivers, ATypeFlippedBetweenCallsSelectsAnew) {
     EXPECT_EQ(kv->GetDriveType(), "mtk_kv5200");
     EXPECT_EQ(s.select(), kv) << "the new winner is cached";
 
+    router.setWireless(wifitest::kQca);
+    EXPECT_EQ(s.select()->GetDriveType(), "qcawificfg80211");
     router.setWireless(wifitest::kNoDriver);
     EXPECT_EQ(s.select(), nullptr);
     router.setWireless(wifitest::kMt3000);
