@@ -105,7 +105,7 @@ void FdConn::close() {
     fd_ = -1;
 }
 
-Result<ConnPtr> dialUnix(const std::string& path) {
+Result<std::unique_ptr<FdConn>> dialUnix(const std::string& path) {
     sockaddr_un addr{};
     addr.sun_family = AF_UNIX;
     if (path.size() >= sizeof addr.sun_path) return fail(fmt::format("dial unix {}: invalid argument", path));

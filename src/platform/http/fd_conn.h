@@ -44,7 +44,7 @@ private:
 };
 
 // A stream connection to the unix socket at `path`.
-Result<ConnPtr> dialUnix(const std::string& path);
+Result<std::unique_ptr<FdConn>> dialUnix(const std::string& path);
 // A TCP connection to "host:port", given up after `timeout`.
 Result<ConnPtr> dialTCP(const std::string& addr, std::chrono::milliseconds timeout);
 

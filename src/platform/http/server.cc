@@ -272,6 +272,8 @@ Error Server::serve(Listener listener) {
     return result;
 }
 
+void Server::serveConn(std::unique_ptr<FdConn> conn) { impl_->start(std::move(conn)); }
+
 void Server::close() {
     {
         std::lock_guard lock(impl_->mu);

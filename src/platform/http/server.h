@@ -32,6 +32,8 @@ public:
 
     // Accepts and serves until close() or an accept failure; nil after close().
     Error serve(Listener listener);
+    // Serves one connection made elsewhere (one dialled out, say) as if it had been accepted.
+    void serveConn(std::unique_ptr<FdConn> conn);
     // Stops every serve() and ends the connections the server still owns; every running
     // request's context ends (taken-over ones too), so commands run under them are killed.
     // Does not wait for the handlers: the destructor does.
