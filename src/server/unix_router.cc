@@ -1,12 +1,14 @@
 #include "server/unix_router.h"
 
+#include "server/dhns_routes.h"
+
 namespace server {
 
-platform::http::Router UnixRouterInit(service::ServiceBackend& /*s*/) {
+platform::http::Router UnixRouterInit(service::ServiceBackend& s) {
     platform::http::Router r;
     // The front-panel display routes GET /api/lcd/st7789/ and GET /api/lcd/simple/ (each
-    // wrapped in wrapConnClose, in that order), then the DHNS routes, join here with their
-    // operations.
+    // wrapped in wrapConnClose, in that order) join here with their operations.
+    dhnsRouterInit(r, s);
     return r;
 }
 

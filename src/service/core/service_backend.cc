@@ -1,6 +1,7 @@
 #include "service/core/service_backend.h"
 
 #include "service/core/startup.h"
+#include "service/dhns/dhns_setup.h"
 
 namespace service {
 
@@ -14,6 +15,7 @@ std::unique_ptr<ServiceBackend> NewServiceBackend() {
     s->st = NewWanStats(log());
     s->lstats = NewLanStats(log());
     // The checkers and the outbound client start with the object; the DHNS set-up comes last.
+    setupDhns(*s);
     return s;
 }
 

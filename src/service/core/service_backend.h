@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "dhns/dhns_server.h"
 #include "models/result_response.h"
 #include "platform/context.h"
 #include "platform/json/record.h"
@@ -15,6 +16,7 @@
 #include "service/apps/app_installer.h"
 #include "service/checkers/checker_foreign.h"
 #include "service/checkers/checker_online.h"
+#include "service/dhns/dhns_events.h"
 #include "service/statistics/lan_stats.h"
 #include "service/statistics/wan_stats.h"
 #include "service/system/temperature.h"
@@ -32,8 +34,10 @@ public:
     // The reading of the chosen source; a failed reading gives 0, never an error.
     SystemCPUTemperatureResponse GetSystemCpuTemperature(const platform::Context& ctx) const;
 
+    // Namespace access is switched off: no connection bus was made (setupDhns).
+    bool DhnsDisabled() const { return dhnsServer == nullptr; }
+
     // Set once at construction, only read afterwards; shared by every request without a lock.
-    // The DHNS state joins here under a lock of its own.
     std::unique_ptr<WanStats> st;
     std::unique_ptr<LanStats> lstats;
     // Overall time-out 20 s; used only by the foreign reachability check.
@@ -43,6 +47,10 @@ public:
     std::unique_ptr<thermalZoneGetter> thermalZone;
     // Owns the background application installs.
     AppInstaller appInstaller;
+    // Namespace access: the connection bus, made last at start-up unless switched off, and the
+    // events of the hook notices (their own lock).
+    std::unique_ptr<dhns::DhnsServer> dhnsServer;
+    DhnsEvents dhnsEvents;
 };
 
 // Builds the object; cannot fail.

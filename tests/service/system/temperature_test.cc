@@ -8,6 +8,7 @@
 
 #include "platform/json/writer.h"
 #include "service/core/service_backend.h"
+#include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 
 namespace {
@@ -144,6 +145,9 @@ TEST(TemperatureSource, CpuinfoOutput) {
 TEST(ServiceBackend, CpuTemperatureReply) {
     testsupport::FixtureTree tree;
     tree.write(kZone + "0/temp", "45678\n");
+    // The construction ends with the DHNS set-up, which may run commands.
+    testsupport::FakeExecutor fake;
+    fake.on([](const platform::exec::Command&) { return true; }, {});
     auto s = service::NewServiceBackend();
     EXPECT_EQ(platform::json::marshal(s->GetSystemCpuTemperature(platform::Context::background())).value(),
               R"({"result":{"temperature":45}})");
