@@ -107,9 +107,8 @@ void DhnsClient::forwardToRemote(platform::http::Listener& listener, int targetP
     for (;;) {
         auto conn = listener.accept();
         if (!conn) break;
-        tunnels_.spawn([this, c = std::shared_ptr<platform::http::FdConn>(std::move(*conn)), target] {
-            forward(*c, target);
-        });
+        tunnels_.spawn(
+            [this, c = std::shared_ptr<platform::http::FdConn>(std::move(*conn)), target] { forward(*c, target); });
     }
     listener.close();
 }

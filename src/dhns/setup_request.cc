@@ -19,7 +19,8 @@ constexpr std::string_view kBufferLenKey = "Bufferlen";
 // As a header value goes out: line breaks become blanks, blanks at either end go.
 std::string headerValue(std::string_view value) {
     std::string out(value);
-    std::replace_if(out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     size_t first = out.find_first_not_of(" \t");
     if (first == std::string::npos) return {};
     return out.substr(first, out.find_last_not_of(" \t") - first + 1);
@@ -41,7 +42,7 @@ platform::Result<std::string> setupHead(std::string_view path, std::string_view 
 }
 
 platform::Result<std::unique_ptr<platform::http::FdConn>> connect(const std::string& unixSocket, std::string_view path,
-                                                                   std::string_view name, std::string_view value) {
+                                                                  std::string_view name, std::string_view value) {
     auto conn = platform::http::dialUnix(unixSocket);
     if (!conn) return conn;
     auto head = setupHead(path, name, value);

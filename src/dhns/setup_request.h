@@ -28,6 +28,6 @@ platform::Result<std::string> setupHead(std::string_view path, std::string_view 
 // Dials the unix socket at `unixSocket` and writes the head in one write with a 5 s limit. No
 // reply is read; on any failure the connection is closed.
 platform::Result<std::unique_ptr<platform::http::FdConn>> connect(const std::string& unixSocket, std::string_view path,
-                                                  std::string_view name, std::string_view value);
+                                                                  std::string_view name, std::string_view value);
 
 }  // namespace dhns

@@ -77,8 +77,9 @@ void serveCheckAlive(platform::http::ResponseWriter& w, platform::http::Request&
 
 bool isNetworkOK() {
     for (const auto& resolver : utils::dnsResolvers()) {
-        auto conn = platform::http::dialTCP(fmt::format("{}:{}", resolver.host, resolver.port),
-                                            std::chrono::duration_cast<std::chrono::milliseconds>(kResolverDialTimeout));
+        auto conn =
+            platform::http::dialTCP(fmt::format("{}:{}", resolver.host, resolver.port),
+                                    std::chrono::duration_cast<std::chrono::milliseconds>(kResolverDialTimeout));
         if (conn) return true;
     }
     return false;

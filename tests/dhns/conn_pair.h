@@ -15,7 +15,8 @@ namespace dhnstest {
 inline std::pair<std::unique_ptr<platform::http::FdConn>, std::unique_ptr<platform::http::FdConn>> connPair() {
     int fds[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
-    return {std::make_unique<platform::http::FdConn>(fds[0], "a"), std::make_unique<platform::http::FdConn>(fds[1], "b")};
+    return {std::make_unique<platform::http::FdConn>(fds[0], "a"),
+            std::make_unique<platform::http::FdConn>(fds[1], "b")};
 }
 
 // Everything the connection yields until it ends or fails.

@@ -65,9 +65,8 @@ protected:
     std::shared_ptr<loggertest::CaptureWriter> plainLines_ = std::make_shared<loggertest::CaptureWriter>();
     logger::PlainLogger plain_{plainLines_};
     // Tunnels on loopback ports of the test's choosing, never on 22 or 80 of the machine.
-    dhns::ClientOptions options_{.tunnels = {{"127.0.0.1:0", 80}, {"127.0.0.1:0", 22}},
-                                 .pingEvery = 100ms,
-                                 .retryAfter = 50ms};
+    dhns::ClientOptions options_{
+        .tunnels = {{"127.0.0.1:0", 80}, {"127.0.0.1:0", 22}}, .pingEvery = 100ms, .retryAfter = 50ms};
 };
 
 TEST_F(NamespaceProcess, ControlConnectionPingsAndOpensReverseConnections) {

@@ -219,8 +219,7 @@ TEST_F(Bus, UnansweredRegistrationsExpire) {
     auto f = readFrame(*ns);
     ASSERT_EQ(f.type, dhns::msgTypeDhnsNewConn);
     auto [backEnd, nsEnd] = connPair();
-    EXPECT_FALSE(server_->PutDhnsConn(connIdOf(f.payload),
-                                      std::move(backEnd)));
+    EXPECT_FALSE(server_->PutDhnsConn(connIdOf(f.payload), std::move(backEnd)));
     EXPECT_EQ(readRest(*nsEnd), "");
 }
 

@@ -119,9 +119,10 @@ TEST(StaticIP, NetworkCheck) {
         auto w = post(R"({"ip":"10.0.0.5","mask":"255.255.255.0","gateway":"10.0.0.1","networkCheck":true})");
         EXPECT_EQ(w.status(), 200);
         EXPECT_EQ(w.body(), c.reply);
-        EXPECT_EQ(fake.scripts(), (std::vector<std::string>{"ip link set dheth1 up\nip addr add '10.0.0.5/24' dev dheth1\n"
-                                                            "ip route add default via '10.0.0.1'\n",
-                                                            "ip addr del '10.0.0.5/24' dev dheth1"}));
+        EXPECT_EQ(fake.scripts(),
+                  (std::vector<std::string>{"ip link set dheth1 up\nip addr add '10.0.0.5/24' dev dheth1\n"
+                                            "ip route add default via '10.0.0.1'\n",
+                                            "ip addr del '10.0.0.5/24' dev dheth1"}));
     }
     utils::setDnsResolvers(saved);
 }

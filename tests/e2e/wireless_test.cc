@@ -123,13 +123,17 @@ show log cat /tmp/serve.log
     EXPECT_EQ(b["staged"], "");
     EXPECT_EQ(b["bad mode"], "{\"error\":\"invalid hwmode\",\"success\":-1000}\n");
     EXPECT_EQ(b["log"], "");
-    // Power reloads with "wifi"; the unchanged setup ran nothing; the guest network restarted
-    // its three services, then Wi-Fi.
-    EXPECT_EQ(sandbox_.calls(), (std::vector<std::vector<std::string>>{{"wifi"},
-                                                                       {"service", "network", "restart"},
-                                                                       {"service", "dnsmasq", "restart"},
-                                                                       {"service", "firewall", "restart"},
-                                                                       {"wifi"}}));
+    // The tree switches namespace access off, which the service's start makes sure of. Power
+    // reloads with "wifi"; the unchanged setup ran nothing; the guest network restarted its
+    // three services, then Wi-Fi.
+    EXPECT_EQ(sandbox_.calls(), (std::vector<std::vector<std::string>>{
+                                    {"killall", "startdhns"},
+                                    {"ip", "netns", "exec", "dhns", "ip", "addr", "flush", "dev", "dheth1"},
+                                    {"wifi"},
+                                    {"service", "network", "restart"},
+                                    {"service", "dnsmasq", "restart"},
+                                    {"service", "firewall", "restart"},
+                                    {"wifi"}}));
 }
 
 TEST_F(WirelessRoutes, QcaEditThatMovesTheInterfaceRestartsTheNetwork) {

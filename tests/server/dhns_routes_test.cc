@@ -154,7 +154,8 @@ TEST_F(DhnsRoutes, TunnelCarriesTheBytesReadWithItsHead) {
 TEST_F(DhnsRoutes, ReverseConnectionNobodyWaitsForIsClosed) {
     serve(true);
     auto c = dial();
-    httptest::send(*c, *dhns::setupHead(dhns::kProxyPath, dhns::kProxyIdHeader, "0b7c3a52-1f7e-4d2b-9a3e-5f1c2d3e4f50"));
+    httptest::send(*c,
+                   *dhns::setupHead(dhns::kProxyPath, dhns::kProxyIdHeader, "0b7c3a52-1f7e-4d2b-9a3e-5f1c2d3e4f50"));
     EXPECT_EQ(httptest::readAll(*c), "");
 }
 

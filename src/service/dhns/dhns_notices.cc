@@ -14,8 +14,8 @@ NoticeReply DhnsChange(ServiceBackend& s, platform::io::Reader& body) {
     platform::json::Decoder decoder(body);
     if (auto err = decoder.decode(info)) return {400, err.message()};
     const auto& params = info.Params;
-    bool ifaceEvent =
-        info.Action == "ifaceEvent" && params && params->size() == 2 && (params->at(0) == "up" || params->at(0) == "down");
+    bool ifaceEvent = info.Action == "ifaceEvent" && params && params->size() == 2 &&
+                      (params->at(0) == "up" || params->at(0) == "down");
     if (info.Action != "uciChange" && !ifaceEvent) return {400, "error event"};
     s.dhnsEvents.sentIfaceEvent();
     return {200, "OK"};

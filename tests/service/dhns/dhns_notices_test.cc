@@ -7,8 +7,8 @@
 
 namespace {
 
-service::NoticeReply send(service::ServiceBackend& s, service::NoticeReply (*op)(service::ServiceBackend&,
-                                                                                  platform::io::Reader&),
+service::NoticeReply send(service::ServiceBackend& s,
+                          service::NoticeReply (*op)(service::ServiceBackend&, platform::io::Reader&),
                           const std::string& body) {
     platform::io::StringReader reader(body);
     return op(s, reader);
@@ -60,8 +60,8 @@ TEST(DhcpValid, Leases) {
         std::string text;
     };
     const Case cases[] = {
-        {R"({"ip":"192.168.1.50","gateway":"192.168.1.1","subnet":"255.255.255.0","dns":"192.168.1.1 8.8.8.8"})",
-         200, "Found DHCP Server"},
+        {R"({"ip":"192.168.1.50","gateway":"192.168.1.1","subnet":"255.255.255.0","dns":"192.168.1.1 8.8.8.8"})", 200,
+         "Found DHCP Server"},
         {R"({"ip":"192.168.1.50","gateway":"192.168.1.1","subnet":"255.255.255.0","dns":""})", 200,
          "Found DHCP Server"},
         {R"({"ip":"","gateway":"192.168.1.1","subnet":"255.255.255.0","dns":""})", 400, "empty ip"},
