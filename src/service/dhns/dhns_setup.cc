@@ -7,7 +7,7 @@
 #include "lib/logger/plain_logger.h"
 #include "platform/strings.h"
 #include "platform/sysroot.h"
-#include "service/core/network_files.h"
+#include "platform/router_file.h"
 #include "service/core/service_backend.h"
 #include "service/core/startup.h"
 #include "uci/tree.h"
@@ -23,7 +23,7 @@ constexpr int kScriptLimitSeconds = 5;
 
 // The probe's process id; 0 when the file is missing or holds no number.
 int64_t probePid() {
-    auto text = readRouterFile(kProbePidFile);
+    auto text = platform::readRouterFile(kProbePidFile);
     if (!text) return 0;
     return platform::atoi(utils::trimByte(*text, '\n')).value_or(0);
 }
