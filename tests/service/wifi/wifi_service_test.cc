@@ -257,6 +257,22 @@ TEST(WifiService, QuickSetupWritesBothBandsUnlessNothingChanged) {
                                                           "/etc/init.d/network restart\n"}));
 }
 
+TEST(WifiService, QuickSetupGivesEachBoardAModeOfItsOwnLists) {
+    const std::pair<const char*, const char*> boards[] = {
+        {wifitest::kMt3000, "mt798111"}, {wifitest::kKv5200, "radio0"}, {wifitest::kQca, "wifi0"}};
+    for (auto [wireless, radio2G] : boards) {
+        SCOPED_TRACE(radio2G);
+        Mt3000 r(wireless);
+        r.acceptRest();
+        std::string body = kQuick;
+        body.replace(body.find("secret55"), 8, "changed5");
+        EXPECT_FALSE(call(service::WirelessQuickSetupIface, body));
+        ASSERT_EQ(r.fake.scripts().size(), 2u);
+        EXPECT_NE(r.fake.scripts()[0].find(fmt::format("uci set wireless.{}.channel='auto'\n", radio2G)),
+                  std::string::npos);
+    }
+}
+
 TEST(WifiService, ControlCharactersAndStrangeNamesNeverReachAScript) {
     struct Case {
         BodyOp op;
