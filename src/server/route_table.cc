@@ -1,6 +1,7 @@
 #include "server/route_table.h"
 
 #include "server/app_routes.h"
+#include "server/guide_routes.h"
 #include "server/nas_routes.h"
 #include "server/network_routes.h"
 #include "server/system_routes.h"
@@ -16,7 +17,7 @@ constexpr RouteGroup kGroups[] = {
     systemRoutes,
     nasRoutes,  // nas: service/status to melkory/enable
     appRoutes,
-    // guide: dns-config to soft-source/list
+    guideRoutes,  // guide: dns-config to soft-source/list
     systemPowerRoutes,
     // nas: the sandbox routes
     networkInterfaceStatusRoutes,

@@ -1,0 +1,57 @@
+#include "server/guide_routes.h"
+
+#include "service/guide/guide_client_mode.h"
+#include "service/guide/guide_dns.h"
+#include "service/guide/guide_gateway_router.h"
+#include "service/guide/guide_lan.h"
+#include "service/guide/guide_pppoe.h"
+
+namespace server {
+namespace {
+
+using platform::Context;
+using platform::Error;
+using platform::http::Params;
+using platform::http::Request;
+using platform::http::ResponseWriter;
+
+// A write whose success carries no code: {"success":null}.
+template <auto Op>
+backendFunc nullSuccessOp() {
+    return [](const Context& ctx, ResponseWriter& w, Request& r, const Params&) {
+        if constexpr (std::is_void_v<decltype(call<Op>(ctx, r))>) {
+            call<Op>(ctx, r);
+        } else {
+            if (Error e = call<Op>(ctx, r)) return e;
+        }
+        RespJson(200, SDKNormalResponse{}, w);
+        return Error();
+    };
+}
+
+Error replyClientMode(const platform::Result<bool>& applied, ResponseWriter& w) {
+    if (!applied) return applied.error();
+    if (*applied) return replySuccess({}, w);
+    RespJson(200, SDKNormalResponse{.Error = service::kStaticWanNeedsDns, .Success = service::kCodeStaticWanNeedsDns},
+             w);
+    return {};
+}
+
+}  // namespace
+
+void guideRoutes(Registrar& r) {
+    using namespace service;
+    r.add("GET", "guide/dns-config/", recordOp<GuideGetDnsConfig>());
+    r.add("POST", "guide/dns-config/", recordOp<GuidePostDnsConfig>());
+    r.add("GET", "guide/client-mode/", recordOp<GuideGetDhcpClient>());
+    r.add("POST", "guide/client-mode/", [](const Context& ctx, ResponseWriter& w, Request& req, const Params&) {
+        return replyClientMode(GuidePostDhcpClient(ctx, req.body()), w);
+    });
+    r.add("POST", "guide/gateway-router/", successOp<GuidePostGatewayRouter>());
+    r.add("GET", "guide/pppoe/", recordOp<GuideGetPPPOE>());
+    r.add("POST", "guide/pppoe/", nullSuccessOp<GuidePostPPPOE>());
+    r.add("POST", "guide/lan/", successOp<GuidePostLanSetting>());
+    r.add("GET", "guide/lan/", recordOp<GuideGetLanSetting>());
+}
+
+}  // namespace server

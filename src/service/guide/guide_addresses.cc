@@ -1,0 +1,46 @@
+#include "service/guide/guide_addresses.h"
+
+#include <re2/re2.h>
+
+#include "platform/go_quote.h"
+#include "platform/net/ip.h"
+#include "service/network/network_mask.h"
+
+namespace service {
+
+std::optional<std::string> canonicalIpv4(std::string_view text) {
+    // The IPv4-mapped IPv6 spelling parses to an IPv4 address too; only the dotted form is taken.
+    if (text.find(':') != std::string_view::npos) return std::nullopt;
+    platform::net::IP ip = platform::net::parseIP(text).to4();
+    if (ip.empty()) return std::nullopt;
+    return ip.string();
+}
+
+platform::Result<std::string> canonicalMask(std::string_view mask, const char* whenZero) {
+    auto len = SubNetMaskToLen(mask);
+    if (!len) return platform::fail(len.error());
+    if (*len == 0) return platform::fail(whenZero);
+    return LenToSubNetMask(*len);
+}
+
+platform::Result<std::vector<std::string>> canonicalDnsServers(const std::vector<std::string>& servers) {
+    std::vector<std::string> out;
+    for (const auto& server : servers) {
+        if (server.empty()) {
+            out.emplace_back();
+            continue;
+        }
+        auto ip = canonicalIpv4(server);
+        if (!ip) return platform::fail(kInvalidDnsServer);
+        out.push_back(std::move(*ip));
+    }
+    return out;
+}
+
+platform::Error checkInterfaceName(std::string_view name) {
+    static const RE2 kName("[A-Za-z0-9_]+");
+    if (RE2::FullMatch(name, kName)) return {};
+    return platform::errorf("invalid interface name {}", platform::goQuote(name));
+}
+
+}  // namespace service
