@@ -1,0 +1,144 @@
+// The setup guide's network routes: behind the gate, bound to their operations, and
+// writing the replies that are not plain records byte for byte.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "lib/logger/default_logger.h"
+#include "platform/http/recorder.h"
+#include "server/router_init.h"
+#include "support/fake_executor.h"
+#include "support/fixture_tree.h"
+
+namespace {
+
+using testsupport::FakeExecutor;
+using testsupport::Reply;
+
+const std::string kLive = "0123456789abcdef0123456789abcdef";
+const std::string kPrefix = "/cgi-bin/luci/orvane/";
+
+struct Seen {
+    int status;
+    std::string allow;
+    std::string body;
+};
+
+class GuideRoutes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        s_.st = service::NewWanStats(logger::Default());
+        router_ = server::RouterInit(s_, check_);
+        fx_.write("/etc/config/network", "config interface 'lan'\n\toption ipaddr '192.168.100.1/24'\n");
+        fx_.write("/etc/config/dhcp", "config dhcp 'lan'\n\toption ignore '1'\n");
+        fake_.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
+                     {R"({"values":{"token":"tok"}})"});
+    }
+
+    Seen serve(const std::string& method, const std::string& path, const std::string& body = "",
+               const char* sid = nullptr) {
+        auto r = platform::http::Request::make(method, kPrefix + path).value();
+        if (sid) r.header().set("X-Forwarded-Sid", sid);
+        r.setBody(std::make_shared<platform::io::StringReader>(body));
+        platform::http::Recorder w;
+        router_.serve(w, r);
+        return {w.status(), w.sentHeader().get("Allow"), w.body()};
+    }
+
+    // The shell text and argument lists run since the `from`th command.
+    std::string commands(size_t from = 0) const {
+        std::string out;
+        auto calls = fake_.calls();
+        for (size_t i = from; i < calls.size(); ++i) {
+            for (const auto& a : calls[i].argv) out += a + " ";
+            out += calls[i].input + "\n";
+        }
+        return out;
+    }
+
+    testsupport::FixtureTree fx_;
+    FakeExecutor fake_;
+    service::ServiceBackend s_;
+    server::SessionCheck check_;
+    platform::http::Router router_;
+};
+
+struct Route {
+    const char* method;
+    const char* path;
+    const char* body;
+    const char* reply;  // the whole reply
+    const char* ran;    // a text of a command it ran
+};
+const Route kRoutes[] = {
+    {"GET", "guide/dns-config/", "", R"({"result":{"dnsProto":"auto","interfaceName":"wan","manualDnsIp":null}})",
+     "network.interface dump"},
+    {"POST", "guide/dns-config/", R"({"dnsProto":"manual","manualDnsIp":["192.0.2.53"]})",
+     R"({"result":{"dnsProto":"manual","interfaceName":"wan","manualDnsIp":["192.0.2.53"]}})",
+     "uci add_list network.wan.dns='192.0.2.53'"},
+    {"GET", "guide/client-mode/", "", R"({"error":"WAN not exists","success":-1011})", ""},
+    {"POST", "guide/client-mode/",
+     R"({"wanProto":"static","staticIp":"203.0.113.5","subnetMask":"255.255.255.0","gateway":"203.0.113.1",)"
+     R"("dnsProto":"auto"})",
+     R"({"error":"静态IP地址，dns必须手动配置","success":-1001})", ""},
+    {"POST", "guide/gateway-router/",
+     R"({"gateway":"192.168.1.1","staticDnsIp":"192.168.1.1","staticLanIp":"192.168.1.2","subnetMask":"255.255.255.0"})",
+     R"({"success":0})", "ifdown planb"},
+    {"GET", "guide/pppoe/", "", R"({"error":"WAN not exists","success":-1011})", ""},
+    {"POST", "guide/pppoe/", R"({"account":"a","password":"p"})", R"({"success":null})",
+     "set network.wan.username='a'"},
+    {"POST", "guide/lan/", R"({"lanIp":"192.168.7.1","netMask":"255.255.255.0"})", R"({"success":0})",
+     "uci set network.lan.ipaddr='192.168.7.1'"},
+    {"GET", "guide/lan/", "", R"({"result":{"lanIp":"192.168.100.1","netMask":"255.255.255.0"}})", ""},
+};
+
+TEST_F(GuideRoutes, EveryRouteIsGated) {
+    for (const auto& route : kRoutes) {
+        SCOPED_TRACE(std::string(route.method) + " " + route.path);
+        auto seen = serve(route.method, route.path, route.body);
+        EXPECT_EQ(seen.status, 200);
+        EXPECT_EQ(seen.body, "{\"success\":-1001}\n");
+    }
+    EXPECT_EQ(commands(), "");
+}
+
+TEST_F(GuideRoutes, EveryRouteReachesItsOperation) {
+    fake_.onArgs({"ubus", "-S", "call", "network.interface", "dump"}, Reply{R"({"interface":[]})"});
+    fake_.on([](const platform::exec::Command&) { return true; }, Reply{});
+    for (const auto& route : kRoutes) {
+        SCOPED_TRACE(std::string(route.method) + " " + route.path);
+        size_t before = fake_.calls().size();
+        auto seen = serve(route.method, route.path, route.body, kLive.c_str());
+        EXPECT_EQ(seen.status, 200);
+        EXPECT_EQ(seen.body, std::string(route.reply) + "\n");
+        EXPECT_NE(commands(before).find(route.ran), std::string::npos) << commands(before);
+    }
+}
+
+TEST_F(GuideRoutes, ErrorsAndMethods) {
+    struct Case {
+        const char* method;
+        const char* path;
+        const char* body;
+        int status;
+        std::string allow, reply;
+    };
+    const Case cases[] = {
+        {"POST", "guide/lan/", R"({"lanIp":"192.168.7.1"})", 200, "", R"({"error":"missing params","success":-1000})"
+                                                                       "\n"},
+        {"POST", "guide/pppoe/", "[", 200, "", R"({"error":"unexpected end of JSON input","success":-1000})"
+                                               "\n"},
+        {"PUT", "guide/lan/", "", 405, "GET, OPTIONS, POST", "Method Not Allowed\n"},
+        {"GET", "guide/gateway-router/", "", 405, "OPTIONS, POST", "Method Not Allowed\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        auto seen = serve(c.method, c.path, c.body, kLive.c_str());
+        EXPECT_EQ(seen.status, c.status);
+        EXPECT_EQ(seen.allow, c.allow);
+        EXPECT_EQ(seen.body, c.reply);
+    }
+    EXPECT_EQ(commands().find("uci"), std::string::npos) << commands();
+}
+
+}  // namespace
