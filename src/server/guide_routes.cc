@@ -5,6 +5,7 @@
 #include "service/guide/guide_gateway_router.h"
 #include "service/guide/guide_lan.h"
 #include "service/guide/guide_pppoe.h"
+#include "service/guide/guide_setup_state.h"
 
 namespace server {
 namespace {
@@ -48,6 +49,8 @@ void guideRoutes(Registrar& r) {
         return replyClientMode(GuidePostDhcpClient(ctx, req.body()), w);
     });
     r.add("POST", "guide/gateway-router/", successOp<GuidePostGatewayRouter>());
+    r.add("GET", "guide/need/setup/", recordOp<GuideNeedSetup>());
+    r.add("POST", "guide/finish/setup/", nullSuccessOp<GuideFinishSetup>());
     r.add("GET", "guide/pppoe/", recordOp<GuideGetPPPOE>());
     r.add("POST", "guide/pppoe/", nullSuccessOp<GuidePostPPPOE>());
     r.add("POST", "guide/lan/", successOp<GuidePostLanSetting>());

@@ -31,6 +31,7 @@ protected:
         router_ = server::RouterInit(s_, check_);
         fx_.write("/etc/config/network", "config interface 'lan'\n\toption ipaddr '192.168.100.1/24'\n");
         fx_.write("/etc/config/dhcp", "config dhcp 'lan'\n\toption ignore '1'\n");
+        fx_.write("/etc/config/tarnvale", "config tarnvale 'main'\n\toption show_guide '1'\n\toption setup '1'\n");
         fake_.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
                      {R"({"values":{"token":"tok"}})"});
     }
@@ -84,6 +85,8 @@ const Route kRoutes[] = {
     {"POST", "guide/gateway-router/",
      R"({"gateway":"192.168.1.1","staticDnsIp":"192.168.1.1","staticLanIp":"192.168.1.2","subnetMask":"255.255.255.0"})",
      R"({"success":0})", "ifdown planb"},
+    {"GET", "guide/need/setup/", "", R"({"result":{}})", ""},
+    {"POST", "guide/finish/setup/", "", R"({"success":null})", "uci -q del tarnvale.main.show_guide"},
     {"GET", "guide/pppoe/", "", R"({"error":"WAN not exists","success":-1011})", ""},
     {"POST", "guide/pppoe/", R"({"account":"a","password":"p"})", R"({"success":null})",
      "set network.wan.username='a'"},
