@@ -12,21 +12,17 @@
 
 namespace models {
 
-struct GuideLanSettingRequest {
+// The fields the request of the LAN change and the result of the LAN read share; each keeps
+// its own name, which decoding errors show.
+struct GuideLanSetting {
     std::string DhcpEnd;
     std::string DhcpStart;
     bool EnableDhcp = false;
     std::string LanIp;
     std::string NetMask;
 };
-
-struct GuideLanSettingResponseResult {
-    std::string DhcpEnd;
-    std::string DhcpStart;
-    bool EnableDhcp = false;
-    std::string LanIp;
-    std::string NetMask;
-};
+struct GuideLanSettingRequest : GuideLanSetting {};
+struct GuideLanSettingResponseResult : GuideLanSetting {};
 using GuideLanSettingResponse = ResultResponse<GuideLanSettingResponseResult>;
 
 struct GuideClientModeRequest {
@@ -98,26 +94,25 @@ struct GuideNeedSetupResponse {
     GuideNeedSetupInfo Result;
 };
 
+// The field table of the two LAN setting records.
+template <class R>
+constexpr auto guideLanSettingFields() {
+    namespace json = platform::json;
+    return std::tuple{
+        json::field("dhcpEnd", &R::DhcpEnd, json::omitempty), json::field("dhcpStart", &R::DhcpStart, json::omitempty),
+        json::field("enableDhcp", &R::EnableDhcp, json::omitempty), json::field("lanIp", &R::LanIp, json::omitempty),
+        json::field("netMask", &R::NetMask, json::omitempty)};
+}
 }  // namespace models
 
 template <>
 constexpr auto platform::json::fields<models::GuideLanSettingRequest>() {
-    using R = models::GuideLanSettingRequest;
-    return std::tuple{json::field("dhcpEnd", &R::DhcpEnd, json::omitempty),
-                      json::field("dhcpStart", &R::DhcpStart, json::omitempty),
-                      json::field("enableDhcp", &R::EnableDhcp, json::omitempty),
-                      json::field("lanIp", &R::LanIp, json::omitempty),
-                      json::field("netMask", &R::NetMask, json::omitempty)};
+    return models::guideLanSettingFields<models::GuideLanSettingRequest>();
 }
 
 template <>
 constexpr auto platform::json::fields<models::GuideLanSettingResponseResult>() {
-    using R = models::GuideLanSettingResponseResult;
-    return std::tuple{json::field("dhcpEnd", &R::DhcpEnd, json::omitempty),
-                      json::field("dhcpStart", &R::DhcpStart, json::omitempty),
-                      json::field("enableDhcp", &R::EnableDhcp, json::omitempty),
-                      json::field("lanIp", &R::LanIp, json::omitempty),
-                      json::field("netMask", &R::NetMask, json::omitempty)};
+    return models::guideLanSettingFields<models::GuideLanSettingResponseResult>();
 }
 
 template <>

@@ -10,16 +10,13 @@
 namespace server {
 namespace {
 
-using platform::Context;
 using platform::Error;
-using platform::http::Params;
-using platform::http::Request;
-using platform::http::ResponseWriter;
+namespace http = platform::http;
 
 // A write whose success carries no code: {"success":null}.
 template <auto Op>
 backendFunc nullSuccessOp() {
-    return [](const Context& ctx, ResponseWriter& w, Request& r, const Params&) {
+    return [](const platform::Context& ctx, http::ResponseWriter& w, http::Request& r, const http::Params&) {
         if constexpr (std::is_void_v<decltype(call<Op>(ctx, r))>) {
             call<Op>(ctx, r);
         } else {
@@ -30,7 +27,7 @@ backendFunc nullSuccessOp() {
     };
 }
 
-Error replyClientMode(const platform::Result<bool>& applied, ResponseWriter& w) {
+Error replyClientMode(const platform::Result<bool>& applied, http::ResponseWriter& w) {
     if (!applied) return applied.error();
     if (*applied) return replySuccess({}, w);
     RespJson(200, SDKNormalResponse{.Error = service::kStaticWanNeedsDns, .Success = service::kCodeStaticWanNeedsDns},
@@ -45,9 +42,10 @@ void guideRoutes(Registrar& r) {
     r.add("GET", "guide/dns-config/", recordOp<GuideGetDnsConfig>());
     r.add("POST", "guide/dns-config/", recordOp<GuidePostDnsConfig>());
     r.add("GET", "guide/client-mode/", recordOp<GuideGetDhcpClient>());
-    r.add("POST", "guide/client-mode/", [](const Context& ctx, ResponseWriter& w, Request& req, const Params&) {
-        return replyClientMode(GuidePostDhcpClient(ctx, req.body()), w);
-    });
+    r.add("POST", "guide/client-mode/",
+          [](const platform::Context& ctx, http::ResponseWriter& w, http::Request& req, const http::Params&) {
+              return replyClientMode(GuidePostDhcpClient(ctx, req.body()), w);
+          });
     r.add("POST", "guide/gateway-router/", successOp<GuidePostGatewayRouter>());
     r.add("GET", "guide/need/setup/", recordOp<GuideNeedSetup>());
     r.add("POST", "guide/finish/setup/", nullSuccessOp<GuideFinishSetup>());

@@ -3,8 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <map>
-#include <sstream>
 
 #include "support/sandbox.h"
 
@@ -15,19 +13,19 @@ using testsupport::Sandbox;
 
 const char* kDhcp = "config dhcp 'lan'\n\toption interface 'lan'\n\toption start '100'\n\toption limit '150'\n";
 
-// `ask NAME METHOD PATH [BODY]` prints "== NAME" and the reply body.
+// `ask NAME METHOD PATH [BODY]` prints "NAME: " and the reply body; every step prints one line.
 const char* kScript = R"sh(
 set -u
 A=http://127.0.0.1:3038/cgi-bin/luci/orvane/
 up() { for ((i = 0; i < 200; i++)); do curl -s -o /dev/null "$@" && return 0; sleep 0.05; done; return 1; }
 ask() {
-    printf '== %s\n' "$1"
+    printf '%s: ' "$1"
     curl -s -X "$2" -H "X-Forwarded-Sid: dec0de00dec0de00dec0de00dec0de00" --data-binary "${4-}" "$A$3"
 }
 echo "$(</etc/config/dhcp)" >/tmp/dhcp.before
 tarnvale serve >/tmp/serve.log 2>&1 &
 up "$A" || { echo "no listener"; exit 1; }
-printf '== no session\n'
+printf 'no session: '
 curl -s "${A}guide/lan/"
 ask "lan" GET guide/lan/
 ask "client mode" GET guide/client-mode/
@@ -37,34 +35,16 @@ ask "need setup" GET guide/need/setup/
 ask "finish setup" POST guide/finish/setup/
 ask "refused lan" POST guide/lan/ \
     '{"lanIp":"192.168.100.300","netMask":"255.255.255.0","enableDhcp":true,"dhcpStart":"192.168.100.10","dhcpEnd":"192.168.100.20"}'
-echo "== changes after the refusal"
-uci changes
+echo "changes after the refusal: [$(uci changes)]"
 [[ "$(</etc/config/dhcp)" == "$(</tmp/dhcp.before)" ]] && echo "dhcp untouched"
 ask "lan with a pool" POST guide/lan/ \
     '{"lanIp":"192.168.50.1","netMask":"255.255.255.0","enableDhcp":true,"dhcpStart":"192.168.50.10","dhcpEnd":"192.168.50.59"}'
-echo "== changes after the change"
-uci changes
+echo "changes after the change: [$(uci changes)]"
 ask "lan again" GET guide/lan/
 ask "static WAN with automatic DNS" POST guide/client-mode/ \
     '{"wanProto":"static","staticIp":"203.0.113.5","subnetMask":"255.255.255.0","gateway":"203.0.113.1","dnsProto":"auto"}'
-echo "== log"
-cat /tmp/serve.log
+echo "log: [$(</tmp/serve.log)]"
 )sh";
-
-std::map<std::string, std::string> blocks(const std::string& out) {
-    std::map<std::string, std::string> found;
-    std::istringstream in(out);
-    std::string name;
-    for (std::string line; std::getline(in, line);) {
-        if (line.starts_with("== ")) {
-            name = line.substr(3);
-            found[name];
-        } else if (!name.empty()) {
-            found[name] += line + "\n";
-        }
-    }
-    return found;
-}
 
 TEST(GuideServe, NetworkRoutesOnTheDemoTree) {
     if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root";
@@ -82,29 +62,34 @@ TEST(GuideServe, NetworkRoutesOnTheDemoTree) {
     fs::remove_all(tools);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 
-    auto b = blocks(r.out);
-    const std::map<std::string, std::string> want = {
-        {"no session", R"({"success":-1001})"},
-        {"lan", R"({"result":{"dhcpEnd":"192.168.100.249","dhcpStart":"192.168.100.100","enableDhcp":true,)"
-                R"("lanIp":"192.168.100.1","netMask":"255.255.255.0"}})"},
-        {"client mode", R"({"result":{"dnsProto":"auto","manualDnsIp":[],"wanProto":"dhcp"}})"},
-        {"dns", R"({"result":{"dnsProto":"auto","interfaceName":"wan","manualDnsIp":null}})"},
-        {"pppoe", R"({"result":{}})"},
-        {"need setup", R"({"result":{}})"},
-        {"finish setup", R"({"success":null})"},
-        {"refused lan", R"({"error":"ip不合法","success":-1000})"},
-        {"changes after the refusal", "dhcp untouched"},
-        {"lan with a pool", R"({"success":0})"},
-        {"changes after the change", ""},
-        {"lan again", R"({"result":{"dhcpEnd":"192.168.50.59","dhcpStart":"192.168.50.10","enableDhcp":true,)"
-                      R"("lanIp":"192.168.50.1","netMask":"255.255.255.0"}})"},
-        {"static WAN with automatic DNS", R"({"error":"静态IP地址，dns必须手动配置","success":-1001})"},
-        {"log", ""},
-    };
-    for (const auto& [name, reply] : want) {
-        SCOPED_TRACE(name);
-        EXPECT_EQ(b[name], reply.empty() ? "" : reply + "\n");
-    }
+    EXPECT_EQ(r.out,
+              "no session: {\"success\":-1001}\n"
+              R"(lan: {"result":{"dhcpEnd":"192.168.100.249","dhcpStart":"192.168.100.100","enableDhcp":true,)"
+              R"("lanIp":"192.168.100.1","netMask":"255.255.255.0"}})"
+              "\n"
+              R"(client mode: {"result":{"dnsProto":"auto","manualDnsIp":[],"wanProto":"dhcp"}})"
+              "\n"
+              R"(dns: {"result":{"dnsProto":"auto","interfaceName":"wan","manualDnsIp":null}})"
+              "\n"
+              R"(pppoe: {"result":{}})"
+              "\n"
+              R"(need setup: {"result":{}})"
+              "\n"
+              R"(finish setup: {"success":null})"
+              "\n"
+              R"(refused lan: {"error":"ip不合法","success":-1000})"
+              "\n"
+              "changes after the refusal: []\n"
+              "dhcp untouched\n"
+              R"(lan with a pool: {"success":0})"
+              "\n"
+              "changes after the change: []\n"
+              R"(lan again: {"result":{"dhcpEnd":"192.168.50.59","dhcpStart":"192.168.50.10","enableDhcp":true,)"
+              R"("lanIp":"192.168.50.1","netMask":"255.255.255.0"}})"
+              "\n"
+              R"(static WAN with automatic DNS: {"error":"静态IP地址，dns必须手动配置","success":-1001})"
+              "\n"
+              "log: []\n");
     // The change events of the pool's commit, then of the address's.
     std::string events = tree.read("/etc/fake-ubus/calls.log");
     auto dhcpEvent = events.find(R"(\"package\":\"dhcp\")");

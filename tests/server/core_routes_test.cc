@@ -1,11 +1,10 @@
 // The service-core route table: every route behind the gate and bound to its operation.
 #include <gtest/gtest.h>
 
-#include "lib/logger/default_logger.h"
-
 #include <memory>
 
-#include "platform/http/recorder.h"
+#include "lib/logger/default_logger.h"
+#include "route_table_fixture.h"
 #include "server/router_init.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
@@ -15,62 +14,23 @@ namespace {
 using testsupport::FakeExecutor;
 using testsupport::Reply;
 
-const std::string kLive = "0123456789abcdef0123456789abcdef";
-const std::string kPrefix = "/cgi-bin/luci/orvane/";
+using servertest::kLive;
+using servertest::kPrefix;
 
 struct Fixed : service::thermalZoneGetter {
     platform::Result<int64_t> getCpuTemperature(const platform::Context&) const override { return 47; }
 };
 
-struct Seen {
-    int status;
-    std::string allow;
-    std::string location;
-    std::string body;
-};
-
-class CoreRoutes : public ::testing::Test {
+class CoreRoutes : public servertest::RouteTable {
 protected:
     void SetUp() override {
         s_.thermalZone = std::make_unique<Fixed>();
-        s_.st = service::NewWanStats(logger::Default());
-        router_ = server::RouterInit(s_, check_);
+        build();
+        cookie_ = "sysauth_https=other; sysauth=" + kLive;
         fx_.write("/proc/stat", "cpu  1 0 1 8 0 0 0 0\ncpu0 1 0 1 8 0 0 0 0\n");
         fx_.write("/etc/config/tarnvale",
                   "config tarnvale 'main'\n\nconfig disabledisplay 'modules'\n\tlist module 'nas'\n");
-        // The session store knows kLive; the reply to it doubles as the caller's token.
-        fake_.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
-                     {R"({"values":{"token":"tok"}})"});
     }
-
-    // `sid` null: no X-Forwarded-Sid header.
-    Seen serve(const std::string& method, const std::string& path, const std::string& body = "",
-               const char* sid = nullptr) {
-        auto r = platform::http::Request::make(method, kPrefix + path).value();
-        if (sid) r.header().set("X-Forwarded-Sid", sid);
-        r.header().add("Cookie", "sysauth_https=other; sysauth=" + kLive);
-        r.setBody(std::make_shared<platform::io::StringReader>(body));
-        platform::http::Recorder w;
-        router_.serve(w, r);
-        return {w.status(), w.sentHeader().get("Allow"), w.sentHeader().get("Location"), w.body()};
-    }
-
-    // The commands run since the `from`th, one line each: the arguments, then any standard input.
-    std::string commands(size_t from = 0) const {
-        std::string out;
-        auto calls = fake_.calls();
-        for (size_t i = from; i < calls.size(); ++i) {
-            for (const auto& a : calls[i].argv) out += a + " ";
-            out += calls[i].input + "\n";
-        }
-        return out;
-    }
-
-    testsupport::FixtureTree fx_;
-    FakeExecutor fake_;
-    service::ServiceBackend s_;
-    server::SessionCheck check_;
-    platform::http::Router router_;
 };
 
 // Every registration, twins included, and what shows that the request reached its

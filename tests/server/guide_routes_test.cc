@@ -5,63 +5,25 @@
 #include <memory>
 
 #include "lib/logger/default_logger.h"
-#include "platform/http/recorder.h"
+#include "route_table_fixture.h"
 #include "server/router_init.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 
 namespace {
 
-using testsupport::FakeExecutor;
 using testsupport::Reply;
 
-const std::string kLive = "0123456789abcdef0123456789abcdef";
-const std::string kPrefix = "/cgi-bin/luci/orvane/";
+using servertest::kLive;
 
-struct Seen {
-    int status;
-    std::string allow;
-    std::string body;
-};
-
-class GuideRoutes : public ::testing::Test {
+class GuideRoutes : public servertest::RouteTable {
 protected:
     void SetUp() override {
-        s_.st = service::NewWanStats(logger::Default());
-        router_ = server::RouterInit(s_, check_);
+        build();
         fx_.write("/etc/config/network", "config interface 'lan'\n\toption ipaddr '192.168.100.1/24'\n");
         fx_.write("/etc/config/dhcp", "config dhcp 'lan'\n\toption ignore '1'\n");
         fx_.write("/etc/config/tarnvale", "config tarnvale 'main'\n\toption show_guide '1'\n\toption setup '1'\n");
-        fake_.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
-                     {R"({"values":{"token":"tok"}})"});
     }
-
-    Seen serve(const std::string& method, const std::string& path, const std::string& body = "",
-               const char* sid = nullptr) {
-        auto r = platform::http::Request::make(method, kPrefix + path).value();
-        if (sid) r.header().set("X-Forwarded-Sid", sid);
-        r.setBody(std::make_shared<platform::io::StringReader>(body));
-        platform::http::Recorder w;
-        router_.serve(w, r);
-        return {w.status(), w.sentHeader().get("Allow"), w.body()};
-    }
-
-    // The shell text and argument lists run since the `from`th command.
-    std::string commands(size_t from = 0) const {
-        std::string out;
-        auto calls = fake_.calls();
-        for (size_t i = from; i < calls.size(); ++i) {
-            for (const auto& a : calls[i].argv) out += a + " ";
-            out += calls[i].input + "\n";
-        }
-        return out;
-    }
-
-    testsupport::FixtureTree fx_;
-    FakeExecutor fake_;
-    service::ServiceBackend s_;
-    server::SessionCheck check_;
-    platform::http::Router router_;
 };
 
 struct Route {
@@ -127,10 +89,12 @@ TEST_F(GuideRoutes, ErrorsAndMethods) {
         std::string allow, reply;
     };
     const Case cases[] = {
-        {"POST", "guide/lan/", R"({"lanIp":"192.168.7.1"})", 200, "", R"({"error":"missing params","success":-1000})"
-                                                                       "\n"},
-        {"POST", "guide/pppoe/", "[", 200, "", R"({"error":"unexpected end of JSON input","success":-1000})"
-                                               "\n"},
+        {"POST", "guide/lan/", R"({"lanIp":"192.168.7.1"})", 200, "",
+         R"({"error":"missing params","success":-1000})"
+         "\n"},
+        {"POST", "guide/pppoe/", "[", 200, "",
+         R"({"error":"unexpected end of JSON input","success":-1000})"
+         "\n"},
         {"PUT", "guide/lan/", "", 405, "GET, OPTIONS, POST", "Method Not Allowed\n"},
         {"GET", "guide/gateway-router/", "", 405, "OPTIONS, POST", "Method Not Allowed\n"},
     };

@@ -28,8 +28,11 @@ const std::vector<std::string> kLanIpv6Off = {"ifdown planb",
                                               "uci del dhcp.lan.ra_flags",
                                               "uci add_list dhcp.lan.ra_flags=none"};
 
-const std::vector<std::string> kLan6Client = {"uci -q batch <<-EOF >/dev/null", "set network.lan6=interface",
-                                              "set network.lan6.proto=dhcpv6", "set network.lan6.device=@lan", "EOF",
+const std::vector<std::string> kLan6Client = {"uci -q batch <<-EOF >/dev/null",
+                                              "set network.lan6=interface",
+                                              "set network.lan6.proto=dhcpv6",
+                                              "set network.lan6.device=@lan",
+                                              "EOF",
                                               ""};
 
 }  // namespace

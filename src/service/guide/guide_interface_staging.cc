@@ -16,8 +16,8 @@ void runOrWarn(const platform::Context& ctx, std::string_view what, const std::v
 
 }  // namespace
 
-platform::Result<InterfaceSetting> checkInterfaceSetting(std::string proto, std::string_view ip,
-                                                         std::string_view mask, std::string_view gateway) {
+platform::Result<InterfaceSetting> checkInterfaceSetting(std::string proto, std::string_view ip, std::string_view mask,
+                                                         std::string_view gateway) {
     InterfaceSetting s{.proto = std::move(proto)};
     if (s.proto == "dhcp") return s;
     auto address = canonicalIpv4(ip);
@@ -53,8 +53,8 @@ void uciSetInterfaceWithoutCommit(const platform::Context& ctx, std::string_view
                   {fmt::format("uci set network.{}.gateway={}", iface, platform::shellQuote(s.gateway))});
 }
 
-platform::Error uciSetDNSWithoutCommit(const platform::Context& ctx, std::string_view iface,
-                                       std::string_view dnsProto, const std::vector<std::string>& servers) {
+platform::Error uciSetDNSWithoutCommit(const platform::Context& ctx, std::string_view iface, std::string_view dnsProto,
+                                       const std::vector<std::string>& servers) {
     (void)utils::BatchRun(ctx,
                           {"uci del network.wan.dns", "uci del network.wan.peerdns", "uci del network.lan.dns",
                            "uci del network.lan.peerdns"},

@@ -25,8 +25,8 @@ struct InterfaceSetting {
 
 // For "dhcp" nothing else is looked at. For "static": kInvalidIp, SubNetMaskToLen's
 // error or kInvalidNetMask, kInvalidGateway; the texts come back in dotted form.
-platform::Result<InterfaceSetting> checkInterfaceSetting(std::string proto, std::string_view ip,
-                                                         std::string_view mask, std::string_view gateway);
+platform::Result<InterfaceSetting> checkInterfaceSetting(std::string proto, std::string_view ip, std::string_view mask,
+                                                         std::string_view gateway);
 
 // Only this interface keeps a default route, with the protocol and, for "static", the
 // address. A failed step is logged as a warning: the caller's commit decides.
@@ -35,7 +35,7 @@ void uciSetInterfaceWithoutCommit(const platform::Context& ctx, std::string_view
 // Drops the DNS settings of both wan and lan; for "manual" with servers (checked by
 // canonicalDnsServers; empty entries are skipped) the interface gets them and ignores
 // the peer's. The manual step's error is returned.
-platform::Error uciSetDNSWithoutCommit(const platform::Context& ctx, std::string_view iface,
-                                       std::string_view dnsProto, const std::vector<std::string>& servers);
+platform::Error uciSetDNSWithoutCommit(const platform::Context& ctx, std::string_view iface, std::string_view dnsProto,
+                                       const std::vector<std::string>& servers);
 
 }  // namespace service

@@ -106,8 +106,10 @@ platform::Error GuidePostLanSetting(const platform::Context& ctx, platform::io::
 
 platform::Result<models::GuideLanSettingResponse> GuideGetLanSetting(const platform::Context&) {
     IPAndMask lan = uciGetIPAndMask("lan");
-    models::GuideLanSettingResponseResult result{.EnableDhcp = isLanDHCPServerEnabled(), .LanIp = lan.ip,
-                                                 .NetMask = lan.mask};
+    models::GuideLanSettingResponseResult result;
+    result.EnableDhcp = isLanDHCPServerEnabled();
+    result.LanIp = lan.ip;
+    result.NetMask = lan.mask;
     if (result.EnableDhcp) {
         auto storedStart = uci::GetLast("dhcp", "lan", "start");
         uint64_t start = poolNumber(storedStart, kDefaultStart);

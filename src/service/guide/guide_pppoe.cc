@@ -36,10 +36,9 @@ platform::Error uciSetPppoeWithoutCommit(const platform::Context& ctx, const std
 
 platform::Result<models::GuidePppoeStatusResponse> GuideGetPPPOE(const platform::Context&) {
     if (!IsWanPresent()) return models::GuidePppoeStatusResponse{.Error = kWanNotExists, .Success = kCodeWanNotExists};
-    return models::GuidePppoeStatusResponse{
-        .Result = models::GuidePppoeStatusResponseResult{
-            .Account = uci::GetLast("network", "wan", "username").value_or(""),
-            .Password = uci::GetLast("network", "wan", "password").value_or("")}};
+    return models::GuidePppoeStatusResponse{.Result = models::GuidePppoeStatusResponseResult{
+                                                .Account = uci::GetLast("network", "wan", "username").value_or(""),
+                                                .Password = uci::GetLast("network", "wan", "password").value_or("")}};
 }
 
 platform::Error GuidePostPPPOE(const platform::Context& ctx, platform::io::Reader& body) {

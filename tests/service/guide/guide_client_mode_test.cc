@@ -6,13 +6,8 @@
 
 namespace {
 
-using guidetest::Body;
-using guidetest::reply;
-using guidetest::Router;
-using testsupport::Reply;
-using Lines = std::vector<std::string>;
+using namespace guidetest;
 
-const auto bg = platform::Context::background;
 const std::vector<std::string> kWanStatus = {"ubus", "-S", "call", "network.interface.wan", "status"};
 
 std::string protoLines(const std::string& proto) {
@@ -41,7 +36,9 @@ TEST(GuideClientMode, PostStagesModeAddressAndDns) {
     const std::string staticWan =
         R"({"wanProto":"static","staticIp":"203.0.113.5","subnetMask":"255.255.255.0","gateway":"203.0.113.1",)";
     const Case cases[] = {
-        {"static with manual DNS", staticWan + R"("dnsProto":"manual","manualDnsIp":["1.1.1.1","8.8.8.8"]})", "ok",
+        {"static with manual DNS",
+         staticWan + R"("dnsProto":"manual","manualDnsIp":["1.1.1.1","8.8.8.8"]})",
+         "true",
          {protoLines("static"),
           kDropAddress + "\nuci set network.wan.ipaddr='203.0.113.5'\nuci set network.wan.netmask='255.255.255.0'",
           "uci set network.wan.gateway='203.0.113.1'", kDropDns,
@@ -49,42 +46,51 @@ TEST(GuideClientMode, PostStagesModeAddressAndDns) {
           kMasqOff, "commit firewall network"}},
         {"dhcp: empty servers skipped, the address not looked at",
          R"({"wanProto":"dhcp","staticIp":"junk","gateway":"junk","dnsProto":"manual","manualDnsIp":["","8.8.8.8"]})",
-         "ok",
+         "true",
          {protoLines("dhcp"), kDropAddress, kDropDns, kManualDns + "\nuci add_list network.wan.dns='8.8.8.8'", kNoLan6,
           kMasqOff, "commit firewall network"}},
         {"dhcp with automatic DNS and the LAN's DHCP server",
-         R"({"wanProto":"dhcp","dnsProto":"auto","manualDnsIp":["junk"],"enableLanDhcp":true})", "ok",
+         R"({"wanProto":"dhcp","dnsProto":"auto","manualDnsIp":["junk"],"enableLanDhcp":true})",
+         "true",
          {protoLines("dhcp"), kDropAddress, kDropDns, kNoLan6, kMasqOff, kDhcpServer, "commit firewall dhcp network"}},
         {"an IPv4-mapped IPv6 gateway",
          R"({"wanProto":"static","staticIp":"203.0.113.5","subnetMask":"255.255.255.000","gateway":"::ffff:1.2.3.4",)"
          R"("dnsProto":"manual","manualDnsIp":["1.1.1.1"]})",
-         "error: not a valid gateway", {}},
+         "error: not a valid gateway",
+         {}},
         {"static with automatic DNS is refused as a reply", staticWan + R"("dnsProto":"auto"})", "false", {}},
         {"static without a gateway, whatever the DNS mode",
          R"({"wanProto":"static","staticIp":"203.0.113.5","subnetMask":"255.255.255.0","dnsProto":"x"})",
-         "error: gateway or netmask missing", {}},
+         "error: gateway or netmask missing",
+         {}},
         {"PPPoE is not a client mode", R"({"wanProto":"pppoe"})", "error: WanProto should be static or dhcp", {}},
-        {"manual without servers", R"({"wanProto":"dhcp","dnsProto":"manual","manualDnsIp":[]})",
-         "error:  DNS IP missing ", {}},
+        {"manual without servers",
+         R"({"wanProto":"dhcp","dnsProto":"manual","manualDnsIp":[]})",
+         "error:  DNS IP missing ",
+         {}},
         {"unknown DNS mode", R"({"wanProto":"dhcp","dnsProto":"Auto"})", "error: incorrect DNSProto", {}},
-        {"address not IPv4", staticWan + R"("staticIp":"2001:db8::5","dnsProto":"manual","manualDnsIp":["1.1.1.1"]})",
-         "error: not a valid IP", {}},
-        {"mask with holes", staticWan + R"("subnetMask":"255.0.255.0","dnsProto":"manual","manualDnsIp":["1.1.1.1"]})",
-         "error: not a valid NetMask", {}},
+        {"address not IPv4",
+         staticWan + R"("staticIp":"2001:db8::5","dnsProto":"manual","manualDnsIp":["1.1.1.1"]})",
+         "error: not a valid IP",
+         {}},
+        {"mask with holes",
+         staticWan + R"("subnetMask":"255.0.255.0","dnsProto":"manual","manualDnsIp":["1.1.1.1"]})",
+         "error: not a valid NetMask",
+         {}},
         {"gateway with shell text",
          staticWan + R"("gateway":"1.2.3.4;reboot","dnsProto":"manual","manualDnsIp":["1.1.1.1"]})",
-         "error: not a valid gateway", {}},
-        {"one bad server among good ones", R"j({"wanProto":"dhcp","dnsProto":"manual","manualDnsIp":["1.1.1.1","$(id)"]})j",
-         "error: not a valid DNS server", {}},
+         "error: not a valid gateway",
+         {}},
+        {"one bad server among good ones",
+         R"j({"wanProto":"dhcp","dnsProto":"manual","manualDnsIp":["1.1.1.1","$(id)"]})j",
+         "error: not a valid DNS server",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Router router;
-        router.answerTheRest();
-        Body body(c.body);
-        auto got = service::GuidePostDhcpClient(bg(), body);
-        EXPECT_EQ(got ? (*got ? "ok" : "false") : "error: " + got.error().message(), c.want);
-        EXPECT_EQ(router.ran(), c.ran);
+        auto [got, ran] = post(service::GuidePostDhcpClient, c.body);
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(ran, c.ran);
     }
 }
 
@@ -95,12 +101,12 @@ TEST(GuideClientMode, CanonicalFormsAndFirewallWithoutLanZone) {
     Body body(R"({"wanProto":"static","staticIp":"203.0.113.5","subnetMask":"255.255.255.000",)"
               R"("gateway":"203.0.113.1","dnsProto":"manual","manualDnsIp":["8.8.4.4"]})");
     EXPECT_EQ(reply(service::GuidePostDhcpClient(bg(), body)), "true");
-    EXPECT_EQ(router.ran(),
-              (Lines{protoLines("static"),
-                     kDropAddress +
-                         "\nuci set network.wan.ipaddr='203.0.113.5'\nuci set network.wan.netmask='255.255.255.0'",
-                     "uci set network.wan.gateway='203.0.113.1'", kDropDns,
-                     kManualDns + "\nuci add_list network.wan.dns='8.8.4.4'", kNoLan6, "commit network"}));
+    EXPECT_EQ(
+        router.ran(),
+        (Lines{protoLines("static"),
+               kDropAddress + "\nuci set network.wan.ipaddr='203.0.113.5'\nuci set network.wan.netmask='255.255.255.0'",
+               "uci set network.wan.gateway='203.0.113.1'", kDropDns,
+               kManualDns + "\nuci add_list network.wan.dns='8.8.4.4'", kNoLan6, "commit network"}));
 }
 
 TEST(GuideClientMode, PostFailures) {
@@ -155,20 +161,31 @@ TEST(GuideClientMode, GetReadsModeAndFallsBackToTheLease) {
          R"({"result":{"dnsProto":"manual","gateway":"203.0.113.1","manualDnsIp":["1.1.1.1","8.8.8.8"],)"
          R"("staticIp":"203.0.113.5","subnetMask":"255.255.255.0","wanProto":"static"}})",
          {}},
-        {"DHCP without a stored address: the lease", "\toption proto 'dhcp'\n", lease,
+        {"DHCP without a stored address: the lease",
+         "\toption proto 'dhcp'\n",
+         lease,
          R"({"result":{"dnsProto":"auto","gateway":"198.51.100.1","manualDnsIp":[],"staticIp":"198.51.100.7",)"
          R"("subnetMask":"255.255.252.0","wanProto":"dhcp"}})",
          {ubusStatus}},
-        {"a stored gateway wins over the lease's", "\toption proto 'dhcp'\n\toption gateway '198.51.100.254'\n",
+        {"a stored gateway wins over the lease's",
+         "\toption proto 'dhcp'\n\toption gateway '198.51.100.254'\n",
          lease,
          R"({"result":{"dnsProto":"auto","gateway":"198.51.100.254","manualDnsIp":[],"staticIp":"198.51.100.7",)"
          R"("subnetMask":"255.255.252.0","wanProto":"dhcp"}})",
          {ubusStatus}},
-        {"no lease yet", "\toption proto 'dhcp'\n\toption peerdns '0'\n", Reply{R"({"proto":"dhcp"})"},
-         R"({"result":{"dnsProto":"manual","manualDnsIp":[],"wanProto":"dhcp"}})", {ubusStatus}},
-        {"ubus fails", "\toption proto 'dhcp'\n", Reply{"", "Command failed: Not found\n", 4},
-         R"({"result":{"dnsProto":"auto","manualDnsIp":[],"wanProto":"dhcp"}})", {ubusStatus}},
-        {"a stored DHCP address is not replaced", "\toption proto 'dhcp'\n\toption ipaddr '192.0.2.9/24'\n", lease,
+        {"no lease yet",
+         "\toption proto 'dhcp'\n\toption peerdns '0'\n",
+         Reply{R"({"proto":"dhcp"})"},
+         R"({"result":{"dnsProto":"manual","manualDnsIp":[],"wanProto":"dhcp"}})",
+         {ubusStatus}},
+        {"ubus fails",
+         "\toption proto 'dhcp'\n",
+         Reply{"", "Command failed: Not found\n", 4},
+         R"({"result":{"dnsProto":"auto","manualDnsIp":[],"wanProto":"dhcp"}})",
+         {ubusStatus}},
+        {"a stored DHCP address is not replaced",
+         "\toption proto 'dhcp'\n\toption ipaddr '192.0.2.9/24'\n",
+         lease,
          R"({"result":{"dnsProto":"auto","manualDnsIp":[],"staticIp":"192.0.2.9","subnetMask":"255.255.255.0",)"
          R"("wanProto":"dhcp"}})",
          {}},
@@ -176,8 +193,8 @@ TEST(GuideClientMode, GetReadsModeAndFallsBackToTheLease) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Router router;
-        router.tree.write("/etc/config/network", c.wan.empty() ? std::string("config interface 'lan'\n")
-                                                               : "config interface 'wan'\n" + c.wan);
+        router.tree.write("/etc/config/network",
+                          c.wan.empty() ? std::string("config interface 'lan'\n") : "config interface 'wan'\n" + c.wan);
         router.fake.onArgs(kWanStatus, c.status);
         EXPECT_EQ(reply(service::GuideGetDhcpClient(bg())), c.want);
         EXPECT_EQ(router.ran(), c.ran);

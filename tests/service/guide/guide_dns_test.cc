@@ -6,13 +6,8 @@
 
 namespace {
 
-using guidetest::Body;
-using guidetest::reply;
-using guidetest::Router;
-using testsupport::Reply;
-using Lines = std::vector<std::string>;
+using namespace guidetest;
 
-const auto bg = platform::Context::background;
 const std::vector<std::string> kDump = {"ubus", "-S", "call", "network.interface", "dump"};
 const std::string kDumpRan = "ubus -S call network.interface dump";
 const std::string kDropDns =
@@ -66,26 +61,51 @@ TEST(GuideDns, PostStagesTheServersOfTheDefaultRouteInterface) {
     const Reply dhcp{R"({"proto":"dhcp"})"};
     const std::string lanStatus = "ubus -S call network.interface.lan status";
     const Case cases[] = {
-        {"manual on the LAN", R"({"dnsProto":"manual","interfaceName":"wan","manualDnsIp":["192.0.2.53",""]})",
-         dumpWithDefaultOn("lan"), dhcp,
+        {"manual on the LAN",
+         R"({"dnsProto":"manual","interfaceName":"wan","manualDnsIp":["192.0.2.53",""]})",
+         dumpWithDefaultOn("lan"),
+         dhcp,
          R"({"result":{"dnsProto":"manual","interfaceName":"lan","manualDnsIp":["192.0.2.53",""]}})",
-         {kDumpRan, kDropDns, "uci del network.lan.dns\nuci set network.lan.peerdns=0\nuci add_list network.lan.dns='192.0.2.53'",
+         {kDumpRan, kDropDns,
+          "uci del network.lan.dns\nuci set network.lan.peerdns=0\nuci add_list network.lan.dns='192.0.2.53'",
           "commit network"}},
-        {"automatic drops the DNS settings of wan and lan", R"({"dnsProto":"auto","manualDnsIp":["junk"]})",
-         dumpWithDefaultOn("lan"), dhcp,
+        {"automatic drops the DNS settings of wan and lan",
+         R"({"dnsProto":"auto","manualDnsIp":["junk"]})",
+         dumpWithDefaultOn("lan"),
+         dhcp,
          R"({"result":{"dnsProto":"auto","interfaceName":"lan","manualDnsIp":null}})",
          {kDumpRan, lanStatus, kDropDns, "commit network"}},
-        {"automatic on a static interface", R"({"dnsProto":"auto"})", dumpWithDefaultOn("lan"),
-         Reply{R"({"proto":"static"})"}, "error: dns must be set when using static proto", {kDumpRan, lanStatus}},
-        {"the interface's status fails", R"({"dnsProto":"auto"})", dumpWithDefaultOn("lan"), Reply{"", "", 4},
-         "error: exit status 4", {kDumpRan, lanStatus}},
-        {"manual without servers", R"({"dnsProto":"manual","manualDnsIp":[]})", dumpWithDefaultOn("lan"), dhcp,
-         "error: missing params", {}},
+        {"automatic on a static interface",
+         R"({"dnsProto":"auto"})",
+         dumpWithDefaultOn("lan"),
+         Reply{R"({"proto":"static"})"},
+         "error: dns must be set when using static proto",
+         {kDumpRan, lanStatus}},
+        {"the interface's status fails",
+         R"({"dnsProto":"auto"})",
+         dumpWithDefaultOn("lan"),
+         Reply{"", "", 4},
+         "error: exit status 4",
+         {kDumpRan, lanStatus}},
+        {"manual without servers",
+         R"({"dnsProto":"manual","manualDnsIp":[]})",
+         dumpWithDefaultOn("lan"),
+         dhcp,
+         "error: missing params",
+         {}},
         {"no mode", R"({"manualDnsIp":["192.0.2.53"]})", dumpWithDefaultOn("lan"), dhcp, "error: missing params", {}},
-        {"a server that is no IPv4 address", R"({"dnsProto":"manual","manualDnsIp":["192.0.2.53","2001:db8::53"]})",
-         dumpWithDefaultOn("lan"), dhcp, "error: not a valid DNS server", {}},
-        {"a hostile interface name from ubus", R"({"dnsProto":"manual","manualDnsIp":["192.0.2.53"]})",
-         dumpWithDefaultOn("lan;reboot"), dhcp, R"(error: invalid interface name "lan;reboot")", {kDumpRan}},
+        {"a server that is no IPv4 address",
+         R"({"dnsProto":"manual","manualDnsIp":["192.0.2.53","2001:db8::53"]})",
+         dumpWithDefaultOn("lan"),
+         dhcp,
+         "error: not a valid DNS server",
+         {}},
+        {"a hostile interface name from ubus",
+         R"({"dnsProto":"manual","manualDnsIp":["192.0.2.53"]})",
+         dumpWithDefaultOn("lan;reboot"),
+         dhcp,
+         R"(error: invalid interface name "lan;reboot")",
+         {kDumpRan}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

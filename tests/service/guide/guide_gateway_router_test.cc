@@ -6,13 +6,7 @@
 
 namespace {
 
-using guidetest::Body;
-using guidetest::reply;
-using guidetest::Router;
-using testsupport::Reply;
-using Lines = std::vector<std::string>;
-
-const auto bg = platform::Context::background;
+using namespace guidetest;
 
 const std::string kIpv6Off =
     "ifdown planb\nuci del dhcp.lan.ndp\nuci del dhcp.lan.dhcpv6\nuci del dhcp.lan.ra\nuci del dhcp.lan.ra_slaac\n"
@@ -39,19 +33,27 @@ TEST(GuideGatewayRouter, PostRewritesTheLan) {
     const std::string full =
         R"({"gateway":"192.168.1.1","staticDnsIp":"192.168.1.1","staticLanIp":"192.168.1.2","subnetMask":"255.255.255.0",)";
     const Case cases[] = {
-        {"DHCP server, IPv6 client and NAT", full + R"("enableDhcp":true,"dhcp6c":true,"enableNat":true})", "ok",
+        {"DHCP server, IPv6 client and NAT",
+         full + R"("enableDhcp":true,"dhcp6c":true,"enableNat":true})",
+         "ok",
          {"uci del dhcp.lan.ignore\nuci set dhcp.lan.dhcpv4=server\nuci set dhcp.lan.start=100\n"
           "uci set dhcp.lan.limit=150\nuci set dhcp.lan.leasetime=12h",
           kIpv6Off, kLanStatic, kLanAddress, kLanGateway, kDropDns, kLanDns,
           "uci -q batch <<-EOF >/dev/null\nset network.lan6=interface\nset network.lan6.proto=dhcpv6\n"
           "set network.lan6.device=@lan\nEOF\n",
           "uci -q set 'firewall.@zone[1].masq=1'", "commit firewall dhcp network"}},
-        {"none of them", full + "\"enableDhcp\":false}", "ok",
+        {"none of them",
+         full + "\"enableDhcp\":false}",
+         "ok",
          {"uci set dhcp.lan.ignore=1", kIpv6Off, kLanStatic, kLanAddress, kLanGateway, kDropDns, kLanDns,
           "uci -q delete network.lan6", "uci -q set 'firewall.@zone[1].masq='", "commit firewall dhcp network"}},
-        {"no DNS server", R"({"gateway":"192.168.1.1","staticLanIp":"192.168.1.2","subnetMask":"255.255.255.0"})",
-         "error: missing params", {}},
-        {"LAN address not IPv4: planb stays up", full + R"("staticLanIp":"192.168.1.2.5"})", "error: not a valid IP",
+        {"no DNS server",
+         R"({"gateway":"192.168.1.1","staticLanIp":"192.168.1.2","subnetMask":"255.255.255.0"})",
+         "error: missing params",
+         {}},
+        {"LAN address not IPv4: planb stays up",
+         full + R"("staticLanIp":"192.168.1.2.5"})",
+         "error: not a valid IP",
          {}},
         {"mask without bits", full + R"("subnetMask":"0.0.0.0"})", "error: not a valid NetMask", {}},
         {"gateway with a quote", full + R"("gateway":"192.168.1.1'"})", "error: not a valid gateway", {}},
@@ -60,11 +62,9 @@ TEST(GuideGatewayRouter, PostRewritesTheLan) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Router router;
-        router.answerTheRest();
-        Body body(c.body);
-        EXPECT_EQ(reply(service::GuidePostGatewayRouter(bg(), body)), c.want);
-        EXPECT_EQ(router.ran(), c.ran);
+        auto [got, ran] = post(service::GuidePostGatewayRouter, c.body);
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(ran, c.ran);
     }
 }
 

@@ -17,18 +17,21 @@
 
 namespace {
 
-using guidetest::Body;
-using guidetest::reply;
+using namespace guidetest;
 
 constexpr const char* kInside = "TV_GUIDE_HOSTILE_INSIDE";
 constexpr const char* kMark = "/tmp/guide-hostile-ran";
 
-const auto bg = platform::Context::background;
-
 // Each would run `touch` if it escaped its word.
 const char* kHostile[] = {
-    "it's",        "say \"hi\"", "$(touch /tmp/guide-hostile-ran)", "`touch /tmp/guide-hostile-ran`",
-    "a;touch /tmp/guide-hostile-ran", "-x",        "two words",     " lead",
+    "it's",
+    "say \"hi\"",
+    "$(touch /tmp/guide-hostile-ran)",
+    "`touch /tmp/guide-hostile-ran`",
+    "a;touch /tmp/guide-hostile-ran",
+    "-x",
+    "two words",
+    " lead",
     "line\nfeed",
 };
 
@@ -52,13 +55,15 @@ TEST(GuideHostileValues, ReachUciIntactOrAreRefused) {
     tree.write("/etc/config/dhcp", guidetest::kDhcp);
     tree.write("/etc/config/firewall", guidetest::kFirewall);
     tree.write("/etc/fake-ubus/service/event.json", "{}");
-    tree.write("/etc/fake-ubus/network.interface/dump.json",
-               R"({"interface":[{"interface":"wan","proto":"dhcp","ipv4-address":[{"address":"198.51.100.7","mask":24}],)"
-               R"("route":[{"target":"0.0.0.0","mask":0,"nexthop":"198.51.100.1"}]}]})");
+    tree.write(
+        "/etc/fake-ubus/network.interface/dump.json",
+        R"({"interface":[{"interface":"wan","proto":"dhcp","ipv4-address":[{"address":"198.51.100.7","mask":24}],)"
+        R"("route":[{"target":"0.0.0.0","mask":0,"nexthop":"198.51.100.1"}]}]})");
     tree.write("/etc/fake-ubus/network.interface.wan/status.json", R"({"proto":"dhcp"})");
     sandbox.setEnv(kInside, "1");
     auto self = std::filesystem::read_symlink("/proc/self/exe").string();
-    auto r = sandbox.run({self, "--gtest_also_run_disabled_tests", "--gtest_filter=GuideHostileValues.DISABLED_Inside"});
+    auto r =
+        sandbox.run({self, "--gtest_also_run_disabled_tests", "--gtest_filter=GuideHostileValues.DISABLED_Inside"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.out.find("[  PASSED  ] 1 test"), std::string::npos) << r.out << r.err;
 }

@@ -6,13 +6,7 @@
 
 namespace {
 
-using guidetest::Body;
-using guidetest::reply;
-using guidetest::Router;
-using testsupport::Reply;
-using Lines = std::vector<std::string>;
-
-const auto bg = platform::Context::background;
+using namespace guidetest;
 
 std::string lanLines(const std::string& ip, const std::string& mask) {
     return "uci delete network.lan.ipaddr\nuci delete network.lan.netmask\nuci set network.lan.ipaddr='" + ip +
@@ -35,39 +29,51 @@ TEST(GuideLan, PostStagesThePoolAndTheAddress) {
          R"("dhcpEnd":"192.168.50.199"})",
          "ok",
          {pool, "commit dhcp", lanLines("192.168.50.1", "255.255.255.0"), "commit network"}},
-        {"without the pool the dhcp package is left alone", R"({"lanIp":"10.0.0.1","netMask":"255.0.0.0"})", "ok",
+        {"without the pool the dhcp package is left alone",
+         R"({"lanIp":"10.0.0.1","netMask":"255.0.0.0"})",
+         "ok",
          {lanLines("10.0.0.1", "255.0.0.0"), "commit network"}},
         {"pool fields are not looked at without dhcp",
-         R"({"lanIp":"10.0.0.1","netMask":"255.0.0.0","dhcpStart":"x"})", "ok",
+         R"({"lanIp":"10.0.0.1","netMask":"255.0.0.0","dhcpStart":"x"})",
+         "ok",
          {lanLines("10.0.0.1", "255.0.0.0"), "commit network"}},
-        {"mask written back in dotted form", R"({"lanIp":"10.0.0.1","netMask":"255.255.255.000"})", "ok",
+        {"mask written back in dotted form",
+         R"({"lanIp":"10.0.0.1","netMask":"255.255.255.000"})",
+         "ok",
          {lanLines("10.0.0.1", "255.255.255.0"), "commit network"}},
         {"no address", R"({"netMask":"255.255.255.0"})", "error: missing params", {}},
-        {"pool without its end", R"({"lanIp":"10.0.0.1","netMask":"255.0.0.0","enableDhcp":true,"dhcpStart":"10.0.0.9"})",
-         "error: missing params", {}},
+        {"pool without its end",
+         R"({"lanIp":"10.0.0.1","netMask":"255.0.0.0","enableDhcp":true,"dhcpStart":"10.0.0.9"})",
+         "error: missing params",
+         {}},
         {"address out of range: the pool is not committed either", wrongIp, "error: ip不合法", {}},
         {"IPv6 address", R"({"lanIp":"fd00::1","netMask":"255.255.255.0"})", "error: ip不合法", {}},
         {"shell text as address", R"({"lanIp":"10.0.0.1';reboot;'","netMask":"255.0.0.0"})", "error: ip不合法", {}},
         {"holes in the mask", R"({"lanIp":"10.0.0.1","netMask":"255.0.255.0"})", "error: mask不合法", {}},
         {"empty mask bits", R"({"lanIp":"10.0.0.1","netMask":"0.0.0.0"})", "error: mask不合法", {}},
-        {"three-part mask", R"({"lanIp":"10.0.0.1","netMask":"255.255.0"})",
-         "error: netmask:255.255.0 is not valid, pattern should like: 255.255.255.0", {}},
+        {"three-part mask",
+         R"({"lanIp":"10.0.0.1","netMask":"255.255.0"})",
+         "error: netmask:255.255.0 is not valid, pattern should like: 255.255.255.0",
+         {}},
         {"pool start not an address",
          R"({"lanIp":"10.0.0.1","netMask":"255.0.0.0","enableDhcp":true,"dhcpStart":"10.0.0.x","dhcpEnd":"10.0.0.9"})",
-         "error: IP池起始或结束地址错误", {}},
+         "error: IP池起始或结束地址错误",
+         {}},
         {"pool end before its start",
          R"({"lanIp":"10.0.0.1","netMask":"255.0.0.0","enableDhcp":true,"dhcpStart":"10.0.0.9","dhcpEnd":"10.0.0.2"})",
-         "error: invalid start/end", {}},
-        {"wrong type", R"({"lanIp":1})", "error: json: cannot unmarshal number into Go struct field "
-                                         "GuideLanSettingRequest.lanIp of type string", {}},
+         "error: invalid start/end",
+         {}},
+        {"wrong type",
+         R"({"lanIp":1})",
+         "error: json: cannot unmarshal number into Go struct field "
+         "GuideLanSettingRequest.lanIp of type string",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Router router;
-        router.answerTheRest();
-        Body body(c.body);
-        EXPECT_EQ(reply(service::GuidePostLanSetting(bg(), body)), c.want);
-        EXPECT_EQ(router.ran(), c.ran);
+        auto [got, ran] = post(service::GuidePostLanSetting, c.body);
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(ran, c.ran);
     }
 }
 
@@ -82,7 +88,11 @@ TEST(GuideLan, ConsoleTurnsADhcpClientLanStatic) {
     };
     const std::string addr = lanLines("192.168.7.1", "255.255.255.0");
     const Case cases[] = {
-        {"console on a DHCP client LAN", "dhcp", "192.168.7.1", false, "ok",
+        {"console on a DHCP client LAN",
+         "dhcp",
+         "192.168.7.1",
+         false,
+         "ok",
          {addr + "\nuci set network.lan.proto=static\nuci set dhcp.lan.ignore=1", "commit network dhcp"}},
         {"console on a static LAN", "static", "192.168.7.1", false, "ok", {addr, "commit network"}},
         {"the web never changes the protocol", "dhcp", "192.168.7.1", true, "ok", {addr, "commit network"}},
@@ -91,8 +101,8 @@ TEST(GuideLan, ConsoleTurnsADhcpClientLanStatic) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Router router;
-        router.tree.write("/etc/config/network", std::string("config interface 'lan'\n\toption proto '") +
-                                                     c.lanProto + "'\n");
+        router.tree.write("/etc/config/network",
+                          std::string("config interface 'lan'\n\toption proto '") + c.lanProto + "'\n");
         router.answerTheRest();
         EXPECT_EQ(reply(service::LanSetting(bg(), c.ip, "255.255.255.0", c.fromWeb)), c.want);
         EXPECT_EQ(router.ran(), c.ran);

@@ -6,13 +6,7 @@
 
 namespace {
 
-using guidetest::Body;
-using guidetest::reply;
-using guidetest::Router;
-using testsupport::Reply;
-using Lines = std::vector<std::string>;
-
-const auto bg = platform::Context::background;
+using namespace guidetest;
 
 std::string credentials(const std::string& quotedAccount, const std::string& quotedPassword) {
     return "uci set network.wan.proto='pppoe'\nuci -q batch <<-'EOF' > /dev/null\nset network.wan.username=" +
@@ -31,9 +25,13 @@ TEST(GuidePppoe, PostStagesTheCredentials) {
     const std::string tail = "uci -q delete network.lan6";
     const std::string masqOff = "uci -q set 'firewall.@zone[1].masq='";
     const Case cases[] = {
-        {"account and password", R"({"account":"user@isp","password":"s3cret"})", "ok",
+        {"account and password",
+         R"({"account":"user@isp","password":"s3cret"})",
+         "ok",
          {credentials("'user@isp'", "'s3cret'"), tail, masqOff, "commit firewall network"}},
-        {"a quote stays inside its word", R"({"account":"o'brien","password":"a'b","enableLanDhcp":true})", "ok",
+        {"a quote stays inside its word",
+         R"({"account":"o'brien","password":"a'b","enableLanDhcp":true})",
+         "ok",
          {credentials(R"('o'\''brien')", R"('a'\''b')"), tail, masqOff,
           "uci set dhcp.lan.dhcpv6=server\nuci set dhcp.lan.ra=server\nuci set dhcp.lan.ra_slaac=1\n"
           "uci del dhcp.lan.ra_flags\nuci add_list dhcp.lan.ra_flags=managed-config\n"
@@ -41,18 +39,20 @@ TEST(GuidePppoe, PostStagesTheCredentials) {
           "commit firewall dhcp network"}},
         {"no password", R"({"account":"user"})", "error: missing params", {}},
         {"no account", R"({"password":"pw"})", "error: missing params", {}},
-        {"a line feed in the password", R"({"account":"user","password":"pw\nEOF"})",
-         "error: account or password holds a line break or a NUL byte", {}},
-        {"a NUL in the account", R"({"account":"us\u0000er","password":"pw"})",
-         "error: account or password holds a line break or a NUL byte", {}},
+        {"a line feed in the password",
+         R"({"account":"user","password":"pw\nEOF"})",
+         "error: account or password holds a line break or a NUL byte",
+         {}},
+        {"a NUL in the account",
+         R"({"account":"us\u0000er","password":"pw"})",
+         "error: account or password holds a line break or a NUL byte",
+         {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Router router;
-        router.answerTheRest();
-        Body body(c.body);
-        EXPECT_EQ(reply(service::GuidePostPPPOE(bg(), body)), c.want);
-        EXPECT_EQ(router.ran(), c.ran);
+        auto [got, ran] = post(service::GuidePostPPPOE, c.body);
+        EXPECT_EQ(got, c.want);
+        EXPECT_EQ(ran, c.ran);
     }
 }
 

@@ -16,6 +16,10 @@
 
 namespace guidetest {
 
+using Lines = std::vector<std::string>;
+using testsupport::Reply;
+inline const auto bg = platform::Context::background;
+
 // A static LAN with a DHCP server, a DHCP WAN, and a LAN zone that is unnamed, so its
 // section is addressed as a selector.
 inline const char* kNetwork =
@@ -69,8 +73,8 @@ private:
         for (size_t i = 0; i < lines.size(); i += 2) {
             if (!lines[i].starts_with("uci commit ")) return script;
             std::string_view pkg = lines[i].substr(11);
-            std::string event = fmt::format(
-                R"(ubus call service event '{{"type":"config.change", "data":{{"package":"{}"}}}}')", pkg);
+            std::string event =
+                fmt::format(R"(ubus call service event '{{"type":"config.change", "data":{{"package":"{}"}}}}')", pkg);
             if (lines[i + 1] != event) return script;
             packages += " " + std::string(pkg);
         }
@@ -91,5 +95,15 @@ std::string reply(const platform::Result<T>& r) {
 }
 
 inline std::string reply(const platform::Error& e) { return e ? "error: " + e.message() : "ok"; }
+
+// A write operation's reply and the commands it ran, on a fresh router where every command succeeds.
+template <class Op>
+std::pair<std::string, Lines> post(Op op, const std::string& body) {
+    Router router;
+    router.answerTheRest();
+    Body b(body);
+    std::string got = reply(op(bg(), b));
+    return {got, router.ran()};
+}
 
 }  // namespace guidetest

@@ -8,11 +8,8 @@
 
 namespace {
 
-using guidetest::reply;
-using guidetest::Router;
-using Lines = std::vector<std::string>;
+using namespace guidetest;
 
-const auto bg = platform::Context::background;
 const std::string kFactoryRoot = "root:$1$factory$abc:19000:0:99999:7:::";
 const std::string kChangedRoot = "root:$1$changed$xyz:19500:0:99999:7:::";
 
