@@ -2,14 +2,9 @@
 // tree: the fake uci stages and commits, the fake ubus hears the change events.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-
-#include "support/sandbox.h"
+#include "tarnvale_sandbox.h"
 
 namespace {
-
-namespace fs = std::filesystem;
-using testsupport::Sandbox;
 
 const char* kDhcp = "config dhcp 'lan'\n\toption interface 'lan'\n\toption start '100'\n\toption limit '150'\n";
 
@@ -46,20 +41,13 @@ ask "static WAN with automatic DNS" POST guide/client-mode/ \
 echo "log: [$(</tmp/serve.log)]"
 )sh";
 
-TEST(GuideServe, NetworkRoutesOnTheDemoTree) {
-    if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root";
-    Sandbox sandbox;
-    auto& tree = sandbox.fixture();
-    fs::copy(TV_DEMO_FIXTURE, tree.root(), fs::copy_options::recursive);
+using GuideServe = e2e::TarnvaleSandbox;
+
+TEST_F(GuideServe, NetworkRoutesOnTheDemoTree) {
+    auto& tree = sandbox_.fixture();
     tree.write("/etc/config/dhcp", kDhcp);
     tree.write("/etc/fake-ubus/service/event.json", "{}");
-    std::string tools = sandbox.state() + "-tools";
-    fs::create_directory(tools);
-    fs::create_symlink(TV_TARNVALE, tools + "/tarnvale");
-    fs::create_symlink("/usr/bin/curl", tools + "/curl");
-    sandbox.addPath(tools);
-    auto r = sandbox.shell(kScript);
-    fs::remove_all(tools);
+    auto r = sandbox_.shell(kScript);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
 
     EXPECT_EQ(r.out,

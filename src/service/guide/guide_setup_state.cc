@@ -1,7 +1,7 @@
 #include "service/guide/guide_setup_state.h"
 
+#include "platform/router_file.h"
 #include "platform/strings.h"
-#include "service/core/network_files.h"
 #include "service/wifi/wifi_selector.h"
 #include "uci/tree.h"
 #include "utils/batch.h"
@@ -11,7 +11,7 @@ namespace {
 
 // The first line that holds "root:" anywhere; empty when none does. It stays out of every log.
 platform::Result<std::string> rootLine(std::string_view path) {
-    auto text = readRouterFile(path);
+    auto text = platform::readRouterFile(path);
     if (!text) return platform::fail(text.error());
     for (std::string_view line : platform::split(*text, '\n')) {
         if (line.find("root:") != std::string_view::npos) return std::string(line);
