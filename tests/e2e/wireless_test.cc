@@ -162,7 +162,12 @@ show network uci get wireless.wifi2g.network
               "wireless.wifi0.htmode='HT40'\n"
               "wireless.wifi0.txpower='21'\n");
     EXPECT_EQ(b["network"], "iot\n");
-    EXPECT_EQ(sandbox_.calls(), (std::vector<std::vector<std::string>>{{"wifi"}, {"network", "restart"}}));
+    // After the service's start-up stop of namespace access, as in the run above.
+    EXPECT_EQ(sandbox_.calls(), (std::vector<std::vector<std::string>>{
+                                    {"killall", "startdhns"},
+                                    {"ip", "netns", "exec", "dhns", "ip", "addr", "flush", "dev", "dheth1"},
+                                    {"wifi"},
+                                    {"network", "restart"}}));
 }
 
 }  // namespace
