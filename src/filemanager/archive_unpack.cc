@@ -27,17 +27,6 @@ Error readError(struct archive* a) {
     return Error(text ? text : "archive: read failed");
 }
 
-Error writeAll(int fd, const char* data, size_t size, const std::string& path) {
-    while (size > 0) {
-        ssize_t n = ::write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return pathError("write", path, errno);
-        data += n;
-        size -= static_cast<size_t>(n);
-    }
-    return {};
-}
-
 Error writeFile(struct archive* a, const std::string& path, mode_t mode) {
     UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
     if (!out) return pathError("open", path, errno);
@@ -46,7 +35,8 @@ Error writeFile(struct archive* a, const std::string& path, mode_t mode) {
         la_ssize_t n = archive_read_data(a, buf, sizeof buf);
         if (n == 0) break;
         if (n < 0) return readError(a);
-        if (Error e = writeAll(out.get(), buf, static_cast<size_t>(n), path)) return e;
+        if (Error e = platform::writeAll(out.get(), std::string_view(buf, static_cast<size_t>(n))))
+            return platform::errorf("write {}: {}", path, e.message());
     }
     if (::close(out.release()) != 0) return pathError("close", path, errno);
     return {};

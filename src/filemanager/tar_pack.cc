@@ -28,14 +28,32 @@ Error archiveError(struct archive* a) {
     return Error(text ? text : "archive: write failed");
 }
 
+// The archive file under libarchive's writer, keeping why a write failed:
+// libarchive itself says only "Write error".
+struct TarFile {
+    int fd;
+    std::string path;
+    Error err;
+
+    static la_ssize_t write(struct archive*, void* self, const void* data, size_t size) {
+        auto* f = static_cast<TarFile*>(self);
+        if (Error e = platform::writeAll(f->fd, std::string_view(static_cast<const char*>(data), size))) {
+            f->err = platform::errorf("write {}: {}", f->path, e.message());
+            return -1;
+        }
+        return static_cast<la_ssize_t>(size);
+    }
+    Error failure(struct archive* a) const { return err ? err : archiveError(a); }
+};
+
 // The current entry's data, as a byte sink.
 class EntryWriter : public platform::io::Writer {
 public:
-    explicit EntryWriter(struct archive* a) : a_(a) {}
+    EntryWriter(struct archive* a, const TarFile& file) : a_(a), file_(file) {}
     Error write(std::string_view data) override {
         while (!data.empty()) {
             la_ssize_t n = archive_write_data(a_, data.data(), data.size());
-            if (n <= 0) return archiveError(a_);
+            if (n <= 0) return file_.failure(a_);
             data.remove_prefix(static_cast<size_t>(n));
         }
         return {};
@@ -43,12 +61,13 @@ public:
 
 private:
     struct archive* a_;
+    const TarFile& file_;
 };
 
 // A name from the databases, or none (an id without a name is stored as the id alone).
 std::string nameOrNone(const std::string& name, unsigned id) { return name == std::to_string(id) ? "" : name; }
 
-Error addEntry(struct archive* a, const UserDb& users, const WalkEntry& e) {
+Error addEntry(struct archive* a, const TarFile& file, const UserDb& users, const WalkEntry& e) {
     if (e.name == ".") return {};  // the file system root itself
     std::unique_ptr<archive_entry, EntryFree> entry(archive_entry_new());
     archive_entry_copy_stat(entry.get(), &e.st);
@@ -78,11 +97,11 @@ Error addEntry(struct archive* a, const UserDb& users, const WalkEntry& e) {
         if (!fd) return fd.error();
         in = std::move(*fd);
     }
-    if (archive_write_header(a, entry.get()) < ARCHIVE_WARN) return archiveError(a);
+    if (archive_write_header(a, entry.get()) < ARCHIVE_WARN) return file.failure(a);
     if (!in) return {};
     // Exactly the size the header declares: a file that shrank meanwhile is an error.
     platform::FdReader reader(in.get());
-    EntryWriter out(a);
+    EntryWriter out(a, file);
     auto copied = copyInto(reader, out);
     if (!copied) return copied.error();
     if (*copied != e.st.st_size) return platform::errorf("archive/tar: {} changed size while packed", e.path);
@@ -109,14 +128,15 @@ Error compressToTar(const std::vector<std::string>& sources, const std::string& 
     }
     // The stream ends with the two end-of-archive blocks, not padded out to a 10 KiB record.
     if (rc == ARCHIVE_OK) rc = archive_write_set_bytes_in_last_block(w, 1);
-    if (rc == ARCHIVE_OK) rc = archive_write_open_fd(w, fd.get());
-    if (rc != ARCHIVE_OK) return archiveError(w);
+    TarFile file{fd.get(), archive, {}};
+    if (rc == ARCHIVE_OK) rc = archive_write_open2(w, &file, nullptr, &TarFile::write, nullptr, nullptr);
+    if (rc != ARCHIVE_OK) return file.failure(w);
 
     const UserDb users = UserDb::load();
-    Error err = walkSources(sources, self, [&](const WalkEntry& e) { return addEntry(w, users, e); });
+    Error err = walkSources(sources, self, [&](const WalkEntry& e) { return addEntry(w, file, users, e); });
     if (err) return err;
     // The end-of-archive blocks, then the compressor's end.
-    if (archive_write_close(w) != ARCHIVE_OK) return archiveError(w);
+    if (archive_write_close(w) != ARCHIVE_OK) return file.failure(w);
     return {};
 }
 

@@ -1,7 +1,5 @@
 #include "filemanager/url_download.h"
 
-#include <unistd.h>
-
 #include <charconv>
 
 #include "filemanager/file_system.h"
@@ -29,16 +27,6 @@ int64_t declaredLength(const Response& head) {
     int64_t n = -1;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), n);
     return ec == std::errc() && end == text.data() + text.size() && n >= 0 ? n : -1;
-}
-
-Error writeAll(int fd, std::string_view data, const std::string& path) {
-    while (!data.empty()) {
-        ssize_t n = ::write(fd, data.data(), data.size());
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return pathError("write", path, errno);
-        data.remove_prefix(static_cast<size_t>(n));
-    }
-    return {};
 }
 
 }  // namespace
@@ -70,7 +58,7 @@ void runDownload(const platform::Context& ctx, DownloadTable& table, const std::
         return {};
     };
     sink.onBody = [&](std::string_view piece) -> Error {
-        if (Error e = writeAll(file.get(), piece, path)) return e;
+        if (Error e = platform::writeAll(file.get(), piece)) return platform::errorf("write {}: {}", path, e.message());
         table.change(record, [n = static_cast<int64_t>(piece.size())](DownloadProgress& p) { p.Current += n; }, true);
         return {};
     };

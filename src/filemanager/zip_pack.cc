@@ -21,17 +21,12 @@ struct ZipStream {
     int fd;
     char buf[4096];
     size_t used = 0;
-    int err = 0;  // the first failed call's errno
+    Error err;  // the first failed call's
 
     bool flush() {
-        for (size_t done = 0; done < used && err == 0;) {
-            ssize_t n = ::write(fd, buf + done, used - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) err = errno;
-            done += n > 0 ? static_cast<size_t>(n) : 0;
-        }
+        if (!err && used > 0) err = platform::writeAll(fd, std::string_view(buf, used));
         used = 0;
-        return err == 0;
+        return !err;
     }
 
     static ZipStream& of(voidpf stream) { return *static_cast<ZipStream*>(stream); }
@@ -60,13 +55,13 @@ struct ZipStream {
         if (!s.flush()) return -1;
         int whence = origin == ZLIB_FILEFUNC_SEEK_SET ? SEEK_SET : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_CUR;
         if (::lseek(s.fd, static_cast<off_t>(offset), whence) < 0) {
-            s.err = errno;
+            s.err = Error(platform::errnoText(errno));
             return -1;
         }
         return 0;
     }
     static int close(voidpf, voidpf stream) { return of(stream).flush() ? 0 : -1; }
-    static int error(voidpf, voidpf stream) { return of(stream).err; }
+    static int error(voidpf, voidpf stream) { return of(stream).err ? 1 : 0; }
 };
 
 // Whether the name needs the UTF-8 flag: valid UTF-8 holding a character
@@ -83,6 +78,12 @@ bool needsUtf8Flag(std::string_view name) {
     return require;
 }
 
+// A failed minizip call: the write under it that failed, or minizip's code.
+Error zipFailure(const ZipStream& stream, const std::string& archive, int code) {
+    if (stream.err) return platform::errorf("write {}: {}", archive, stream.err.message());
+    return platform::errorf("zip: error {} writing {}", code, archive);
+}
+
 class ZipWriter : public platform::io::Writer {
 public:
     ZipWriter(zipFile zip, ZipStream& stream, const std::string& archive)
@@ -97,11 +98,7 @@ public:
         return {};
     }
 
-    // A failed minizip call: the write under it that failed, or minizip's code.
-    Error failure(int code = ZIP_ERRNO) const {
-        if (stream_.err != 0) return pathError("write", archive_, stream_.err);
-        return platform::errorf("zip: error {} writing {}", code, archive_);
-    }
+    Error failure(int code = ZIP_ERRNO) const { return zipFailure(stream_, archive_, code); }
 
     Error addFile(const std::string& name, int fd, const struct stat& st) {
         zip_fileinfo info{};
@@ -139,7 +136,7 @@ Error compressToZip(const std::vector<std::string>& sources, const std::string& 
     zlib_filefunc64_def io{&ZipStream::open, &ZipStream::read,  &ZipStream::write, &ZipStream::tell,
                            &ZipStream::seek, &ZipStream::close, &ZipStream::error, &stream};
     zipFile zip = zipOpen2_64(archive.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
-    if (!zip) return pathError("open", archive, stream.err ? stream.err : EIO);
+    if (!zip) return zipFailure(stream, archive, ZIP_ERRNO);
     ZipWriter writer(zip, stream, archive);
 
     Error err = walkSources(sources, self, [&](const WalkEntry& e) -> Error {

@@ -5,10 +5,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 
 #include "filemanager/archive_routes.h"
 #include "filemanager/request_path.h"
 #include "platform/exec/exec.h"
+#include "sandboxed.h"
 #include "workspace.h"
 
 namespace filemanager {
@@ -282,6 +284,32 @@ TEST_F(Archives, CorruptGzipKeepsWhatCameBeforeTheDamage) {
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(r.body.rfind("{\"error\":\"", 0), 0u) << r.body;
     EXPECT_EQ(ws.read("un/big/first.txt"), "first");
+}
+
+TEST(ArchivesOnAFullDisk, WriteFailuresAreTheResult) {
+    std::string disk = testing::smallDisk("256k");
+    if (disk.empty()) return;
+    Workspace ws;
+    ws.opts.dir = disk + "/work";
+    std::filesystem::create_directories(ws.opts.dir + "/src");
+    // Incompressible, so packing it needs as much room again.
+    std::string noise;
+    for (unsigned i = 0, x = 1; i < (150u << 10); ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    std::ofstream(ws.opts.dir + "/src/noise.bin") << noise;
+    expectReply(compress(ws.opts, R"({"paths":["src"],"target":"n.zip","format":"zip"})"), 500,
+                R"({"error":"write )" + ws.opts.dir + R"(/n.zip: no space left on device","success":false})"
+                "\n");
+    std::filesystem::remove(ws.opts.dir + "/n.zip");
+    std::filesystem::remove(ws.opts.dir + "/src/noise.bin");
+
+    // Small packed, larger than the disk unpacked: packed off the disk, then brought there.
+    Workspace off;
+    off.write("src/zeros.txt", std::string(400 << 10, 'z'));
+    expectReply(compress(off.opts, R"({"paths":["src"],"target":"z.tar.gz","format":"tar.gz"})"), 200, kOk);
+    std::filesystem::copy_file(off.path("z.tar.gz"), ws.opts.dir + "/z.tar.gz");
+    expectReply(decompress(ws.opts, R"({"archive":"z.tar.gz"})"), 500,
+                R"({"error":"write )" + ws.opts.dir + R"(/src/zeros.txt: no space left on device","success":false})"
+                "\n");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "filemanager/download_routes.h"
 #include "filemanager/free_name.h"
+#include "sandboxed.h"
 #include "support/loopback_server.h"
 #include "workspace.h"
 
@@ -173,6 +174,26 @@ TEST_F(UrlDownload, NameStaysBelowTheWorkDirectory) {
         }
     }
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ws.opts.dir).parent_path() / "escape.txt"));
+}
+
+TEST(UrlDownloadOnAFullDisk, WriteFailureEndsTheTransferAndKeepsWhatWasWritten) {
+    std::string disk = testing::smallDisk("256k");
+    if (disk.empty()) return;
+    const std::string big(400 << 10, 'd');
+    LoopbackServer server([&](const SeenRequest&) { return testnet::reply(200, big); });
+    Downloads downloads(disk);
+    downloads.start(server.url("/big"), "big.bin", "dl");
+    std::optional<DownloadProgress> p;
+    for (int i = 0; i < 2000 && !(p && p->Done); ++i) {
+        std::this_thread::sleep_for(10ms);
+        p = downloads.table().find("big.bin");
+    }
+    ASSERT_TRUE(p && p->Done);
+    EXPECT_EQ(p->Error, "write " + disk + "/dl/big.bin: no space left on device");
+    EXPECT_EQ(p->Total, 400 << 10);
+    EXPECT_GT(p->Current, 0);
+    // The chunk that failed may have been written in part; it is not counted.
+    EXPECT_GE(static_cast<int64_t>(std::filesystem::file_size(disk + "/dl/big.bin")), p->Current);
 }
 
 TEST(FreeName, CandidatesAndExclusiveClaims) {
