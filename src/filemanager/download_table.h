@@ -52,6 +52,7 @@ private:
 template <>
 constexpr auto platform::json::fields<filemanager::DownloadProgress>() {
     using T = filemanager::DownloadProgress;
-    return std::tuple{field("url", &T::URL),         field("filename", &T::Filename), field("total", &T::Total),
-                      field("current", &T::Current), field("done", &T::Done),         field("error", &T::Error, omitempty)};
+    return std::tuple{field("url", &T::URL),     field("filename", &T::Filename),
+                      field("total", &T::Total), field("current", &T::Current),
+                      field("done", &T::Done),   field("error", &T::Error, omitempty)};
 }

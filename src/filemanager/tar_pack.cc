@@ -110,8 +110,7 @@ Error addEntry(struct archive* a, const TarFile& file, const UserDb& users, cons
 
 }  // namespace
 
-Error compressToTar(const std::vector<std::string>& sources, const std::string& archive,
-                    TarCompression compression) {
+Error compressToTar(const std::vector<std::string>& sources, const std::string& archive, TarCompression compression) {
     UniqueFd fd(::open(archive.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!fd) return pathError("open", archive, errno);
     struct stat self;

@@ -31,8 +31,8 @@ int64_t declaredLength(const Response& head) {
 
 }  // namespace
 
-void runDownload(const platform::Context& ctx, DownloadTable& table, const std::string& workDir,
-                 const std::string& url, const std::string& filename, const std::string& dir) {
+void runDownload(const platform::Context& ctx, DownloadTable& table, const std::string& workDir, const std::string& url,
+                 const std::string& filename, const std::string& dir) {
     auto record = std::make_shared<DownloadProgress>(DownloadProgress{url, filename, 0, 0, false, {}});
     table.put(filename, record);
 
@@ -59,7 +59,8 @@ void runDownload(const platform::Context& ctx, DownloadTable& table, const std::
     };
     sink.onBody = [&](std::string_view piece) -> Error {
         if (Error e = platform::writeAll(file.get(), piece)) return platform::errorf("write {}: {}", path, e.message());
-        table.change(record, [n = static_cast<int64_t>(piece.size())](DownloadProgress& p) { p.Current += n; }, true);
+        table.change(
+            record, [n = static_cast<int64_t>(piece.size())](DownloadProgress& p) { p.Current += n; }, true);
         return {};
     };
 
@@ -78,8 +79,7 @@ void runDownload(const platform::Context& ctx, DownloadTable& table, const std::
         true);
 }
 
-Downloads::Downloads(std::string workDir)
-    : workDir_(std::move(workDir)), ctx_(platform::Context::background()) {
+Downloads::Downloads(std::string workDir) : workDir_(std::move(workDir)), ctx_(platform::Context::background()) {
     std::tie(ctx_, cancel_) = platform::withCancel(ctx_);
 }
 

@@ -16,8 +16,8 @@ namespace filemanager {
 // One transfer, start to end: GET `url` (redirects followed, no time limit),
 // and on a 200 the body into a free name for resolve(dir, filename) below
 // `workDir`. Every outcome ends in the record stored under `filename`.
-void runDownload(const platform::Context& ctx, DownloadTable& table, const std::string& workDir,
-                 const std::string& url, const std::string& filename, const std::string& dir);
+void runDownload(const platform::Context& ctx, DownloadTable& table, const std::string& workDir, const std::string& url,
+                 const std::string& filename, const std::string& dir);
 
 // Owns the table and the transfer tasks. Transfers cannot be cancelled by a
 // request; going away ends the unfinished ones and waits for every task.

@@ -53,7 +53,9 @@ struct ZipStream {
     static long seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
         ZipStream& s = of(stream);
         if (!s.flush()) return -1;
-        int whence = origin == ZLIB_FILEFUNC_SEEK_SET ? SEEK_SET : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END : SEEK_CUR;
+        int whence = origin == ZLIB_FILEFUNC_SEEK_SET   ? SEEK_SET
+                     : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END
+                                                        : SEEK_CUR;
         if (::lseek(s.fd, static_cast<off_t>(offset), whence) < 0) {
             s.err = Error(platform::errnoText(errno));
             return -1;

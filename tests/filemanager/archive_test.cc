@@ -108,8 +108,8 @@ protected:
     }
     std::string pack(const std::string& format, const std::string& target) {
         ws.mkdir(parentDir("/" + target).substr(1));
-        Reply r = compress(ws.opts, fmt::format(R"({{"paths":["x.log","docs"],"target":"{}","format":"{}"}})",
-                                                target, format));
+        Reply r = compress(ws.opts,
+                           fmt::format(R"({{"paths":["x.log","docs"],"target":"{}","format":"{}"}})", target, format));
         EXPECT_EQ(r.body, kOk);
         return ws.path(target);
     }
@@ -245,9 +245,9 @@ TEST_F(Archives, TheArchiveIsNeverPackedIntoItself) {
         SCOPED_TRACE(format);
         std::string target = std::string("docs/sub/self.") + format;
         ASSERT_EQ(::symlink(("self." + std::string(format)).c_str(), ws.path("docs/sub/to-self").c_str()), 0);
-        expectReply(compress(ws.opts, fmt::format(R"({{"paths":["docs"],"target":"{}","format":"{}"}})", target,
-                                                  format)),
-                    200, kOk);
+        expectReply(
+            compress(ws.opts, fmt::format(R"({{"paths":["docs"],"target":"{}","format":"{}"}})", target, format)), 200,
+            kOk);
         std::string listing = python({kList, ws.path(target)});
         EXPECT_EQ(listing.find("\n" + target + " "), std::string::npos) << listing;
         EXPECT_NE(listing.find("docs/a.txt "), std::string::npos) << listing;
@@ -297,8 +297,9 @@ TEST(ArchivesOnAFullDisk, WriteFailuresAreTheResult) {
     for (unsigned i = 0, x = 1; i < (150u << 10); ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
     std::ofstream(ws.opts.dir + "/src/noise.bin") << noise;
     expectReply(compress(ws.opts, R"({"paths":["src"],"target":"n.zip","format":"zip"})"), 500,
-                R"({"error":"write )" + ws.opts.dir + R"(/n.zip: no space left on device","success":false})"
-                "\n");
+                R"({"error":"write )" + ws.opts.dir +
+                    R"(/n.zip: no space left on device","success":false})"
+                    "\n");
     std::filesystem::remove(ws.opts.dir + "/n.zip");
     std::filesystem::remove(ws.opts.dir + "/src/noise.bin");
 
@@ -308,8 +309,9 @@ TEST(ArchivesOnAFullDisk, WriteFailuresAreTheResult) {
     expectReply(compress(off.opts, R"({"paths":["src"],"target":"z.tar.gz","format":"tar.gz"})"), 200, kOk);
     std::filesystem::copy_file(off.path("z.tar.gz"), ws.opts.dir + "/z.tar.gz");
     expectReply(decompress(ws.opts, R"({"archive":"z.tar.gz"})"), 500,
-                R"({"error":"write )" + ws.opts.dir + R"(/src/zeros.txt: no space left on device","success":false})"
-                "\n");
+                R"({"error":"write )" + ws.opts.dir +
+                    R"(/src/zeros.txt: no space left on device","success":false})"
+                    "\n");
 }
 
 }  // namespace

@@ -38,12 +38,18 @@ TEST(Packages, RunsTheManagerWithItsArgumentsAndRepliesWithItsOutcome) {
         const char* body;
     };
     const Case cases[] = {
-        {"ipk installed", handleInstallIpk, {{"dir", "pkgs"}, {"name", "tool.ipk"}},
+        {"ipk installed",
+         handleInstallIpk,
+         {{"dir", "pkgs"}, {"name", "tool.ipk"}},
          R"({"error":"","log":"Installing tool\n","success":true})"},
         // The path is absolute, so a name like "-rf.apk" is never an option.
-        {"apk refused", handleInstallApk, {{"dir", "/pkgs/../pkgs"}, {"name", "-rf.apk"}},
+        {"apk refused",
+         handleInstallApk,
+         {{"dir", "/pkgs/../pkgs"}, {"name", "-rf.apk"}},
          R"({"error":"exit status 1","log":"ERROR: untrusted \ufffd key\n","success":false})"},
-        {"opkg update, values ignored", handleOpkgUpdate, {{"dir", "pkgs"}, {"name", "x"}},
+        {"opkg update, values ignored",
+         handleOpkgUpdate,
+         {{"dir", "pkgs"}, {"name", "x"}},
          R"({"error":"","log":"Updated list\n","success":true})"},
         {"apk update failed", handleApkUpdate, {}, R"({"error":"exit status 99","log":"","success":false})"},
     };

@@ -43,13 +43,18 @@ protected:
 TEST_F(RouteTable, RegistersEveryRouteInOrder) {
     std::vector<std::string> paths;
     for (const Route& r : routes) paths.push_back(r.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"/api/upload", "/api/list", "/api/delete", "/api/rename",
-                                               "/api/download", "/api/mkdir", "/api/createfile", "/api/rmdir",
-                                               "/api/renamedir", "/api/readfile", "/api/writefile", "/api/chmod",
-                                               "/api/chown", "/api/delete_batch", "/api/copy", "/api/move",
-                                               "/api/install_ipk", "/api/install_apk", "/api/opkg_update",
-                                               "/api/apk_update", "/api/download_url", "/api/download_progress",
-                                               "/api/compress", "/api/decompress"}));
+    EXPECT_EQ(paths, (std::vector<std::string>{"/api/upload",       "/api/list",
+                                               "/api/delete",       "/api/rename",
+                                               "/api/download",     "/api/mkdir",
+                                               "/api/createfile",   "/api/rmdir",
+                                               "/api/renamedir",    "/api/readfile",
+                                               "/api/writefile",    "/api/chmod",
+                                               "/api/chown",        "/api/delete_batch",
+                                               "/api/copy",         "/api/move",
+                                               "/api/install_ipk",  "/api/install_apk",
+                                               "/api/opkg_update",  "/api/apk_update",
+                                               "/api/download_url", "/api/download_progress",
+                                               "/api/compress",     "/api/decompress"}));
     routes.push_back(routes.front());
     EXPECT_THROW(buildMux(routes), std::invalid_argument);
 }
@@ -85,13 +90,14 @@ TEST_F(RouteTable, GateThenRoutesWithTheirReplyForms) {
     EXPECT_EQ(ws.read("up/u.txt"), "uploaded");
 
     // The archive routes read a JSON body whatever its declared type.
-    Recorder packed = ask("POST", "/api/compress", "text/plain", R"({"paths":["up"],"target":"up.zip","format":"zip"})");
+    Recorder packed =
+        ask("POST", "/api/compress", "text/plain", R"({"paths":["up"],"target":"up.zip","format":"zip"})");
     EXPECT_EQ(packed.body(), "{\"success\":true}\n");
     EXPECT_EQ(packed.sentHeader().get("Content-Type"), "application/json");
     Recorder unpacked = ask("POST", "/api/decompress", "", R"({"archive":"up.zip","target":"new dir"})");
     EXPECT_EQ(unpacked.status(), 500);
-    EXPECT_EQ(unpacked.body(), "{\"error\":\"open " + ws.path("new dir/up.zip") +
-                                   ": no such file or directory\",\"success\":false}\n");
+    EXPECT_EQ(unpacked.body(),
+              "{\"error\":\"open " + ws.path("new dir/up.zip") + ": no such file or directory\",\"success\":false}\n");
     EXPECT_EQ(ask("GET", "/api/download_progress?filename=up.zip").body(), "not found\n");
     EXPECT_EQ(ask("POST", "/api/download_url", "application/x-www-form-urlencoded", "url=x").body(),
               "missing url or filename\n");

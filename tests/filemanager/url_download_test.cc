@@ -198,8 +198,9 @@ TEST(UrlDownloadOnAFullDisk, WriteFailureEndsTheTransferAndKeepsWhatWasWritten) 
 
 TEST(FreeName, CandidatesAndExclusiveClaims) {
     const std::tuple<const char*, int, const char*> names[] = {
-        {"a.tar.gz", 0, "a.tar.gz"},   {"a.tar.gz", 2, "a.tar (2).gz"}, {"notes", 1, "notes (1)"},
-        {".profile", 1, " (1).profile"}, {"x.", 3, "x (3)."},
+        {"a.tar.gz", 0, "a.tar.gz"}, {"a.tar.gz", 2, "a.tar (2).gz"},
+        {"notes", 1, "notes (1)"},   {".profile", 1, " (1).profile"},
+        {"x.", 3, "x (3)."},
     };
     for (const auto& [name, counter, want] : names) EXPECT_EQ(candidateName(name, counter), want);
 

@@ -191,13 +191,10 @@ TEST(HttpClient, EndedContextSendsNothing) {
     EXPECT_TRUE(server.seen().empty());
 }
 
-
 TEST(HttpClient, UnsupportedSchemeIsRefusedAsGoWordsIt) {
     const std::pair<const char*, const char*> cases[] = {
-        {"example.com/a.tar", ""},
-        {"127.0.0.1:80/x", ""},
-        {"ftp://127.0.0.1/x", "ftp"},
-        {"FILE:///etc/hostname", "file"},
+        {"example.com/a.tar", ""},         {"127.0.0.1:80/x", ""},
+        {"ftp://127.0.0.1/x", "ftp"},      {"FILE:///etc/hostname", "file"},
         {"localhost:8080/x", "localhost"},
     };
     for (const auto& [url, scheme] : cases) {
