@@ -1,5 +1,6 @@
 #include "server/router_init.h"
 
+#include "server/lan_control_routes.h"
 #include "server/route_helpers.h"
 #include "server/route_table.h"
 
@@ -9,6 +10,7 @@ platform::http::Router RouterInit(service::ServiceBackend& s, SessionCheck& chec
     platform::http::Router router;
     Registrar r(router, s, check);
     for (RouteGroup group : routeGroups()) group(r);
+    lanControlRouterInit(r);
     return router;
 }
 

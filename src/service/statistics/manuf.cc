@@ -152,12 +152,21 @@ void ManufData::start() {
     });
 }
 
-std::string ManufData::search(std::string_view mac) {
+std::string ManufData::search(const platform::Context& ctx, std::string_view mac) {
     start();
-    std::unique_lock lock(mu_);
-    readyCv_.wait(lock, [this] { return ready_; });
-    lock.unlock();
-    return table_.search(mac);
+    // Wakes the wait when the context ends; released below, outside the lock it takes.
+    platform::CancelHook hook = ctx.onCancel([this] {
+        std::lock_guard lock(mu_);
+        readyCv_.notify_all();
+    });
+    bool ready = false;
+    {
+        std::unique_lock lock(mu_);
+        readyCv_.wait(lock, [&] { return ready_ || ctx.done(); });
+        ready = ready_;
+    }
+    hook.release();
+    return ready ? table_.search(mac) : std::string();
 }
 
 namespace {
@@ -169,6 +178,8 @@ ManufData& systemManufData() {
 
 void initializeManufData() { systemManufData().start(); }
 
-std::string GomanufSearch(std::string_view mac) { return systemManufData().search(mac); }
+std::string GomanufSearch(const platform::Context& ctx, std::string_view mac) {
+    return systemManufData().search(ctx, mac);
+}
 
 }  // namespace service

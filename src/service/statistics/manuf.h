@@ -12,6 +12,8 @@
 #include <thread>
 #include <unordered_map>
 
+#include "platform/context.h"
+
 namespace service {
 
 class ManufTable {
@@ -44,8 +46,9 @@ public:
 
     // Starts the loader; later calls do nothing.
     void start();
-    // Waits for the loader (starting it when nobody has) and searches.
-    std::string search(std::string_view mac);
+    // Waits for the loader (starting it when nobody has) and searches; empty
+    // when `ctx` ends before loading has.
+    std::string search(const platform::Context& ctx, std::string_view mac);
 
 private:
     std::string path_;
@@ -59,7 +62,8 @@ private:
 // Starts loading the system's vendor file (/usr/share/tarnvale/manuf) for the process.
 void initializeManufData();
 
-// The vendor of a MAC address from the system's file; empty when unknown.
-std::string GomanufSearch(std::string_view mac);
+// The vendor of a MAC address from the system's file; empty when unknown, or
+// when `ctx` ends while the file is still being loaded.
+std::string GomanufSearch(const platform::Context& ctx, std::string_view mac);
 
 }  // namespace service

@@ -14,6 +14,8 @@
 
 namespace {
 
+const platform::Context kBg = platform::Context::background();
+
 constexpr const char* kFile =
     "# a comment line\n"
     "00:1B:C5\tVendorA\tVendor A Long Name\n"
@@ -48,14 +50,14 @@ TEST(ManufTable, LongestPrefixAndLineRules) {
         {"not a mac", ""},
         {"", ""},
     };
-    for (const auto& c : cases) EXPECT_EQ(data.search(c.mac), c.vendor) << c.mac;
+    for (const auto& c : cases) EXPECT_EQ(data.search(kBg, c.mac), c.vendor) << c.mac;
 }
 
 TEST(ManufTable, MissingFileGivesEmptyNames) {
     testsupport::FixtureTree fx;
     service::ManufData data(fx.path("/usr/share/tarnvale/manuf"));
     testing::internal::CaptureStderr();
-    EXPECT_EQ(data.search("00:1B:C5:00:00:00"), "");  // starts the loader when nobody has
+    EXPECT_EQ(data.search(kBg, "00:1B:C5:00:00:00"), "");  // starts the loader when nobody has
     std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("read manuf file failed, err=open " + fx.path("/usr/share/tarnvale/manuf") +
                        ": no such file or directory"),
@@ -70,7 +72,7 @@ TEST(ManufTable, LookupWaitsForTheLoader) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     service::ManufData data(path);
     data.start();  // blocks in open until a writer comes
-    auto lookup = std::async(std::launch::async, [&] { return data.search("00:1B:C5:00:00:01"); });
+    auto lookup = std::async(std::launch::async, [&] { return data.search(kBg, "00:1B:C5:00:00:01"); });
     EXPECT_EQ(lookup.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
@@ -79,6 +81,25 @@ TEST(ManufTable, LookupWaitsForTheLoader) {
     EXPECT_EQ(lookup.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);  // not at its end yet
     ::close(fd);
     EXPECT_EQ(lookup.get(), "VendorA");
+}
+
+// A page's request gives up on the vendor when it ends, however long the loading takes.
+TEST(ManufTable, LookupWaitEndsWithTheContext) {
+    testsupport::FixtureTree fx;
+    fx.mkdir("/usr/share/tarnvale");
+    std::string path = fx.path("/usr/share/tarnvale/manuf");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    service::ManufData data(path);
+    auto [ctx, cancel] = platform::withTimeout(kBg, std::chrono::milliseconds(50));
+    auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(data.search(ctx, "00:1B:C5:00:00:01"), "");  // the loader still waits for a writer
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);  // lets the loader end
+    ASSERT_GE(fd, 0);
+    std::string line = "00:1B:C5\tVendorA\n";
+    ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    ::close(fd);
+    EXPECT_EQ(data.search(kBg, "00:1B:C5:00:00:01"), "VendorA");
 }
 
 }  // namespace
