@@ -76,7 +76,7 @@ platform::Result<LANDeviceResponse> GetListDevices(const platform::Context& ctx,
     if (!lan) return platform::fail(lan.error());
     auto neighbours = NetworkDeviceList(ctx);
     if (!neighbours) return platform::fail(neighbours.error());
-    for (const char* pkg : {"dhcp", "drifthost", "eqos", "firewall"}) (void)uci::LoadConfig(pkg, true);
+    for (const char* pkg : {"dhcp", "drifthost"}) (void)uci::LoadConfig(pkg, true);
     DhcpOfLAN dhcp = getDhcpOfLAN(*lan);
 
     std::vector<LANDevice> rows;

@@ -32,18 +32,16 @@ platform::Error SpeedLimitConfig(const platform::Context& ctx, platform::io::Rea
     if (platform::Error e = decodeFirst(body, req)) return e;
     if (platform::Error e = checkRequest(req)) return e;
     const std::string mac = upperCase(req.Mac);
-    (void)uci::LoadConfig("eqos", true);
-    (void)uci::LoadConfig("firewall", true);
-
     std::vector<std::string> lines;
     if (!req.Ip.empty()) {
-        auto devices = uci::GetSections("eqos", "device");
+        // A failed reload would leave the package's last content in the store.
+        auto devices = uci::LoadConfig("eqos", true) ? std::nullopt : uci::GetSections("eqos", "device");
         if (!devices) return platform::Error("fetch eqos device failed");
         auto same = std::find_if(devices->begin(), devices->end(),
                                  [&](const auto& d) { return uci::GetLast("eqos", d, "ip") == req.Ip; });
         if (same != devices->end()) removeAndCommit(lines, "eqos", *same);
     }
-    auto rules = uci::GetSections("firewall", "rule");
+    auto rules = uci::LoadConfig("firewall", true) ? std::nullopt : uci::GetSections("firewall", "rule");
     if (!rules) return platform::Error("fetch firewall rule failed");
     std::vector<std::string> blocks;
     for (const auto& rule : *rules) {

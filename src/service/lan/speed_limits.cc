@@ -23,9 +23,10 @@ bool isBlockRule(const std::string& name, const std::string& target, const std::
 }
 
 platform::Result<SpeedLimits> getSpeedLimits() {
-    auto devices = uci::GetSections("eqos", "device");
+    // A failed reload keeps the package's last content in the store: that is not a reading.
+    auto devices = uci::LoadConfig("eqos", true) ? std::nullopt : uci::GetSections("eqos", "device");
     if (!devices) return platform::fail("eqos device section not found");
-    auto rules = uci::GetSections("firewall", "rule");
+    auto rules = uci::LoadConfig("firewall", true) ? std::nullopt : uci::GetSections("firewall", "rule");
     if (!rules) return platform::fail("firewall rule section not found");
     SpeedLimits out;
     for (const auto& rule : *rules) {
@@ -103,7 +104,7 @@ std::vector<LANCtrlSpeedLimitItem> limitList(SpeedLimits limits, const std::vect
 }
 
 platform::Result<LANCtrlSpeedLimitResponse> GetListSpeedLimitedDevices(const platform::Context& ctx) {
-    for (const char* pkg : {"eqos", "firewall", "dhcp"}) (void)uci::LoadConfig(pkg, true);
+    (void)uci::LoadConfig("dhcp", true);
     auto limits = getSpeedLimits();
     if (!limits) return platform::fail(limits.error());
     std::vector<models::DeviceInfo> neighbours;

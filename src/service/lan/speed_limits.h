@@ -22,7 +22,7 @@ struct SpeedLimits {
 // Whether a firewall rule with these options blocks a device.
 bool isBlockRule(const std::string& name, const std::string& target, const std::string& srcMac);
 
-// From the loaded eqos and firewall packages.
+// From the eqos and firewall packages, read afresh.
 platform::Result<SpeedLimits> getSpeedLimits();
 
 // A device row's item with the block of its MAC and the limit of its address,
