@@ -10,6 +10,7 @@
 #include "service/lan/static_leases.h"
 #include "service/network/network_devices.h"
 #include "service/statistics/manuf.h"
+#include "service/wifi/wifi_selector.h"
 #include "uci/tree.h"
 #include "utils/human.h"
 #include "utils/match.h"
@@ -91,6 +92,14 @@ platform::Result<LANDeviceResponse> GetListDevices(const platform::Context& ctx,
     for (auto& row : rows) {
         auto hint = hints.find(row.Mac);
         if (hint != hints.end()) row.Hostname = hostnameOfHint(hint->second.name);
+    }
+    // Without reading the wireless package again: the list is asked for often.
+    if (WifiDriver wifi = wifiSelect()) {
+        if (auto stations = wifi->AssocMacList(ctx)) {
+            for (auto& row : rows) {
+                if (stations->contains(row.Mac)) row.Intr = "wifi";
+            }
+        }
     }
     if (s.lstats) {
         for (auto& row : rows) {

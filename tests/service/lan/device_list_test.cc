@@ -7,6 +7,8 @@
 #include <filesystem>
 
 #include "platform/json/writer.h"
+#include "service/wifi/wifi_drivers.h"
+#include "service/wifi/wifi_fixture.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 
@@ -21,6 +23,13 @@ const std::vector<std::string> kHintsCall = {"ubus", "-S", "call", "luci-rpc", "
 class DeviceList : public ::testing::Test {
 protected:
     void SetUp() override {
+        // A board whose Wi-Fi driver fits, with one station associated.
+        static std::once_flag registered;
+        std::call_once(registered, [] { service::registerWifiDrivers(service::wifiSelector()); });
+        fx.write("/etc/config/wireless", wifitest::kMt3000);
+        (void)uci::LoadConfig("wireless", true);
+        fake.on([](const platform::exec::Command& c) { return c.argv.size() > 4 && c.argv[4] == "assoclist"; },
+                Reply{R"({"results":[{"mac":"aa:00:00:00:00:07"}]})"});
         fake.onArgs(kLanStatusCall, Reply{R"({"ipv4-address":[{"address":"192.168.1.1","mask":24}],)"
                                           R"("route":[{"target":"0.0.0.0","mask":0,"nexthop":"192.168.1.254"}]})"});
         fake.on([](const platform::exec::Command& c) { return c.argv.size() > 3 && c.argv[3] == "lan"; },
@@ -68,8 +77,8 @@ TEST_F(DeviceList, RowsJoinWhatEachSourceKnows) {
               R"("speedLimit":{"ip":"192.168.1.6","mac":"AA:00:00:00:00:06","networkAccess":true},)"
               R"("staticAssigned":{"assignedIP":"192.168.1.6","assignedMac":"AA:00:00:00:00:06","bindIP":true,)"
               R"("hostname":"tv"}},)"
-              // A block stored with a lower-case MAC still blocks.
-              R"({"hostname":"a.b","intr":"lan","ip":"192.168.1.7","mac":"AA:00:00:00:00:07","vendor":"VendorA",)"
+              // A Wi-Fi station; a block stored with a lower-case MAC still blocks it.
+              R"({"hostname":"a.b","intr":"wifi","ip":"192.168.1.7","mac":"AA:00:00:00:00:07","vendor":"VendorA",)"
               R"("speedLimit":{"enabled":true,"ip":"192.168.1.7","mac":"AA:00:00:00:00:07"},)"
               R"("staticAssigned":{"assignedIP":"192.168.1.7","assignedMac":"AA:00:00:00:00:07"}}],)"
               R"("dhcpTags":[{"autoCreated":true,"dhcpOption":["3,192.168.1.1","6,192.168.1.1"],)"
@@ -79,11 +88,13 @@ TEST_F(DeviceList, RowsJoinWhatEachSourceKnows) {
 }
 
 TEST_F(DeviceList, MissingSourcesLeaveOutTheirFields) {
-    testsupport::FakeExecutor quiet;  // installed over the fixture's: no hints this time
+    testsupport::FakeExecutor quiet;  // installed over the fixture's: no hints or stations this time
     quiet.onArgs(kLanStatusCall, Reply{R"({"ipv4-address":[{"address":"192.168.1.1","mask":24}]})"});
     quiet.on([](const platform::exec::Command& c) { return c.argv.size() > 3 && c.argv[3] == "lan"; },
              Reply{"br-lan\n"});
     quiet.onArgs(kHintsCall, Reply{"", "Command failed: Not found", 4});
+    quiet.on([](const platform::exec::Command& c) { return c.argv.size() > 4 && c.argv[4] == "assoclist"; },
+             Reply{"", "Command failed: Not found", 4});
     fx.write("/etc/config/eqos", "config device\n\toption ip '192.168.1.5'\n\toption download '9'\n");
     std::filesystem::remove(fx.path("/etc/config/firewall"));  // limits unreadable: rows keep their own
     fx.write("/proc/net/arp", "IP address       HW type     Flags       HW address            Mask     Device\n"
