@@ -5,21 +5,16 @@
 
 #include <mutex>
 
+#include "route_table_fixture.h"
 #include "lib/logger/default_logger.h"
-#include "platform/http/recorder.h"
-#include "server/router_init.h"
 #include "service/wifi/wifi_drivers.h"
-#include "support/fake_executor.h"
-#include "support/fixture_tree.h"
 #include "uci/tree.h"
 
 namespace {
 
-using testsupport::FakeExecutor;
 using testsupport::Reply;
 
-const std::string kLive = "0123456789abcdef0123456789abcdef";
-const std::string kPrefix = "/cgi-bin/luci/orvane/";
+using servertest::kLive;
 
 // A connection-tracking table that is always empty.
 class NoFlows : public service::ConntrackSource {
@@ -42,31 +37,23 @@ constexpr const char* kSetupAsItIs =
     R"({"wifi2g":{"ifaceName":"wifi2g","ssid":"home","key":"secret12"},)"
     R"("wifi5g":{"ifaceName":"wifi5g","ssid":"home-5","key":"secret55"}})";
 
-struct Seen {
-    int status;
-    std::string allow;
-    std::string body;
-};
-
-class LanControlRoutes : public ::testing::Test {
+class LanControlRoutes : public servertest::RouteTable {
 protected:
     void SetUp() override {
         static std::once_flag registered;
         std::call_once(registered, [] { service::registerWifiDrivers(service::wifiSelector()); });
         s_.lstats = std::make_unique<service::LanStats>(service::systemSamplerClock(), logger::Default(),
                                                         std::make_unique<NoFlows>());
-        router_ = server::RouterInit(s_, check_);
+        build();
         fx_.write("/etc/config/wireless", kWireless);
         (void)uci::LoadConfig("wireless", true);
         fx_.write("/etc/config/dhcp", "config dhcp 'lan'\n");
         fx_.write("/etc/config/eqos", "config eqos\n");
         fx_.write("/etc/config/firewall", "config zone\n");
         fx_.write("/proc/net/arp", "IP address       HW type     Flags       HW address            Mask     Device\n");
-        fake_.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
-                     {R"({"values":{"token":"tok"}})"});
     }
 
-    // The operations' commands: the LAN's state, its device, host hints; scripts succeed; the rest fails.
+    // The operations' commands: the LAN's state and device; scripts succeed; the rest fails.
     void answerCommands() {
         fake_.onArgs({"ubus", "-S", "call", "network.interface.lan", "status"},
                      Reply{R"({"ipv4-address":[{"address":"192.168.1.1","mask":24}]})"});
@@ -75,32 +62,6 @@ protected:
         fake_.onArgs({"bash"}, Reply{});
         fake_.on([](const platform::exec::Command&) { return true; }, Reply{"", "", 3});
     }
-
-    Seen serve(const std::string& method, const std::string& path, const std::string& body = "",
-               const char* sid = nullptr) {
-        auto r = platform::http::Request::make(method, kPrefix + path).value();
-        if (sid) r.header().set("X-Forwarded-Sid", sid);
-        r.setBody(std::make_shared<platform::io::StringReader>(body));
-        platform::http::Recorder w;
-        router_.serve(w, r);
-        return {w.status(), w.sentHeader().get("Allow"), w.body()};
-    }
-
-    std::string commands(size_t from = 0) const {
-        std::string out;
-        auto calls = fake_.calls();
-        for (size_t i = from; i < calls.size(); ++i) {
-            for (const auto& a : calls[i].argv) out += a + " ";
-            out += calls[i].input + "\n";
-        }
-        return out;
-    }
-
-    testsupport::FixtureTree fx_;
-    FakeExecutor fake_;
-    service::ServiceBackend s_;
-    server::SessionCheck check_;
-    platform::http::Router router_;
 };
 
 // Every row of both groups in table order, and what shows that the request reached its
@@ -135,7 +96,7 @@ const Row kRows[] = {
      "network.interface.lan status"},
     {"GET", "lanctrl/listDevices/", "", R"({"result":{"dhcpTags":[)", "luci-rpc getHostHints"},
     {"GET", "lanctrl/listStaticDevices/", "", "{\"result\":[]}\n", "network.interface.lan status"},
-    {"GET", "lanctrl/listSpeedLimitedDevices/", "", "{\"result\":[]}\n", "lan"},
+    {"GET", "lanctrl/listSpeedLimitedDevices/", "", "{\"result\":[]}\n", "network_get_device"},
 };
 
 TEST_F(LanControlRoutes, EveryRowIsGated) {

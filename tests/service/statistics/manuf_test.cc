@@ -1,5 +1,5 @@
 // The MAC vendor table: longest prefix wins, odd lines are skipped, and a
-// lookup waits for the loader however loading ends.
+// lookup waits for the loader however loading ends, or until its context ends.
 #include "service/statistics/manuf.h"
 
 #include <fcntl.h>
@@ -72,6 +72,9 @@ TEST(ManufTable, LookupWaitsForTheLoader) {
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     service::ManufData data(path);
     data.start();  // blocks in open until a writer comes
+    // A lookup whose context ends first gives up without a vendor (a page's request has gone).
+    auto [ctx, cancel] = platform::withTimeout(kBg, std::chrono::milliseconds(50));
+    EXPECT_EQ(data.search(ctx, "00:1B:C5:00:00:01"), "");
     auto lookup = std::async(std::launch::async, [&] { return data.search(kBg, "00:1B:C5:00:00:01"); });
     EXPECT_EQ(lookup.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
@@ -81,25 +84,6 @@ TEST(ManufTable, LookupWaitsForTheLoader) {
     EXPECT_EQ(lookup.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);  // not at its end yet
     ::close(fd);
     EXPECT_EQ(lookup.get(), "VendorA");
-}
-
-// A page's request gives up on the vendor when it ends, however long the loading takes.
-TEST(ManufTable, LookupWaitEndsWithTheContext) {
-    testsupport::FixtureTree fx;
-    fx.mkdir("/usr/share/tarnvale");
-    std::string path = fx.path("/usr/share/tarnvale/manuf");
-    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    service::ManufData data(path);
-    auto [ctx, cancel] = platform::withTimeout(kBg, std::chrono::milliseconds(50));
-    auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(data.search(ctx, "00:1B:C5:00:00:01"), "");  // the loader still waits for a writer
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
-    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);  // lets the loader end
-    ASSERT_GE(fd, 0);
-    std::string line = "00:1B:C5\tVendorA\n";
-    ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    ::close(fd);
-    EXPECT_EQ(data.search(kBg, "00:1B:C5:00:00:01"), "VendorA");
 }
 
 }  // namespace
