@@ -35,9 +35,10 @@ void lanControlRouterInit(Registrar& r) {
     r.add("GET", "lanctrl/speedsForDevices/", [&s](const Context& ctx, ResponseWriter& w, Request&, const Params&) {
         return reply(GetSpeedsForAllDevice(ctx, *s.lstats), w);
     });
-    r.add("POST", "lanctrl/speedsForOneDevice/", [&s](const Context& ctx, ResponseWriter& w, Request& req, const Params&) {
-        return reply(GetSpeedsForOneDevice(ctx, *s.lstats, req.body()), w);
-    });
+    r.add("POST", "lanctrl/speedsForOneDevice/",
+          [&s](const Context& ctx, ResponseWriter& w, Request& req, const Params&) {
+              return reply(GetSpeedsForOneDevice(ctx, *s.lstats, req.body()), w);
+          });
     r.add("POST", "lanctrl/dhcpTagsConfig/", emptyOp<DhcpTagsConfig>());
     r.add("POST", "lanctrl/dhcpGatewayConfig/", emptyOp<DhcpGatewayConfig>());
     r.add("POST", "lanctrl/speedLimitConfig/", emptyOp<SpeedLimitConfig>());

@@ -33,9 +33,8 @@ constexpr const char* kWireless =
     "\toption key 'secret12'\n\toption ifname 'ra0'\n"
     "config wifi-iface 'wifi5g'\n\toption device 'mt798112'\n\toption ssid 'home-5'\n\toption encryption 'psk2'\n"
     "\toption key 'secret55'\n\toption ifname 'rax0'\n";
-constexpr const char* kSetupAsItIs =
-    R"({"wifi2g":{"ifaceName":"wifi2g","ssid":"home","key":"secret12"},)"
-    R"("wifi5g":{"ifaceName":"wifi5g","ssid":"home-5","key":"secret55"}})";
+constexpr const char* kSetupAsItIs = R"({"wifi2g":{"ifaceName":"wifi2g","ssid":"home","key":"secret12"},)"
+                                     R"("wifi5g":{"ifaceName":"wifi5g","ssid":"home-5","key":"secret55"}})";
 
 class LanControlRoutes : public servertest::RouteTable {
 protected:
@@ -75,7 +74,8 @@ struct Row {
 };
 const Row kRows[] = {
     {"GET", "wireless/list-iface/", "", R"({"result":{"ifaces":[)", ""},
-    {"POST", "wireless/enable-iface/", R"({"ifaceName":"no such"})", R"({"error":"device not found","success":-1000})", ""},
+    {"POST", "wireless/enable-iface/", R"({"ifaceName":"no such"})", R"({"error":"device not found","success":-1000})",
+     ""},
     {"POST", "wireless/set-device-power/", R"({"device":"nosuch","txpower":50})",
      R"({"error":"device not found","success":-1000})", ""},
     {"POST", "wireless/edit-iface/", R"({"ifaceName":"a b"})", R"({"error":"device not found","success":-1000})", ""},

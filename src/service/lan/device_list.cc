@@ -108,14 +108,15 @@ platform::Result<LANDeviceResponse> GetListDevices(const platform::Context& ctx,
         }
     }
     std::map<std::string, LANStaticAssigned> leases;
-    for (auto& lease : getStaticAssignedDevices(dhcp.tags)) leases.insert_or_assign(lease.AssignedMac, std::move(lease));
+    for (auto& lease : getStaticAssignedDevices(dhcp.tags))
+        leases.insert_or_assign(lease.AssignedMac, std::move(lease));
     for (auto& row : rows) {
         auto lease = leases.find(row.Mac);
         if (lease != leases.end()) applyLease(row, lease->second);
     }
     applyLimits(rows);
-    return LANDeviceResponse{
-        .Result = LANDeviceResponseResult{.Devices = std::move(rows), .DhcpTags = std::move(dhcp.tags)}};
+    return LANDeviceResponse{.Result =
+                                 LANDeviceResponseResult{.Devices = std::move(rows), .DhcpTags = std::move(dhcp.tags)}};
 }
 
 }  // namespace service

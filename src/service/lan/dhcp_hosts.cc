@@ -8,11 +8,8 @@ std::vector<DhcpHost> readDhcpHosts() {
     std::vector<DhcpHost> hosts;
     for (auto& section : uci::GetSections("dhcp", "host").value_or(std::vector<std::string>{})) {
         auto opt = [&](const char* option) { return uci::GetLast("dhcp", section, option).value_or(""); };
-        hosts.push_back(DhcpHost{.mac = opt("mac"),
-                                 .ip = opt("ip"),
-                                 .name = opt("name"),
-                                 .tag = opt("tag"),
-                                 .tagTitle = opt("tag_title")});
+        hosts.push_back(DhcpHost{
+            .mac = opt("mac"), .ip = opt("ip"), .name = opt("name"), .tag = opt("tag"), .tagTitle = opt("tag_title")});
         hosts.back().section = std::move(section);
     }
     return hosts;

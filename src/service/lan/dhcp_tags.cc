@@ -86,7 +86,8 @@ std::vector<LANCtrlDhcpTagInfo> baseTags(const ubusLanStatus& lan, const std::st
 
 DhcpOfLAN getDhcpOfLAN(const ubusLanStatus& lan) {
     DhcpOfLAN out;
-    out.gateway = lanPoolGateway(uci::Get("dhcp", "lan", "dhcp_option").value_or(std::vector<std::string>{}), lan.lanAddr);
+    out.gateway =
+        lanPoolGateway(uci::Get("dhcp", "lan", "dhcp_option").value_or(std::vector<std::string>{}), lan.lanAddr);
     out.ignored = uci::GetLast("dhcp", "lan", "ignore") == "1";
     out.tags = baseTags(lan, out.gateway, out.ignored);
     if (uci::GetLast("drifthost", "main", "enabled") == "1") {
@@ -96,7 +97,8 @@ DhcpOfLAN getDhcpOfLAN(const ubusLanStatus& lan) {
             if (!name.empty() && !listed(out.tags, name)) out.tags.push_back(autoTag("drifthost", address));
         }
         // Listed whatever its name, so the page shows what is configured.
-        if (auto checkIP = uci::GetLast("drifthost", "main", "check_ip")) out.tags.push_back(autoTag("bypass", *checkIP));
+        if (auto checkIP = uci::GetLast("drifthost", "main", "check_ip"))
+            out.tags.push_back(autoTag("bypass", *checkIP));
     }
     for (const auto& name : uci::GetSections("dhcp", "tag").value_or(std::vector<std::string>{})) {
         if (!listed(out.tags, name)) out.tags.push_back(userTag(name));

@@ -33,7 +33,7 @@ std::vector<LANCtrlDhcpTagInfo> baseTags(const ubusLanStatus& lan, const std::st
 
 struct DhcpOfLAN {
     std::vector<LANCtrlDhcpTagInfo> tags;
-    std::string gateway;  // of the LAN pool
+    std::string gateway;   // of the LAN pool
     bool ignored = false;  // the LAN's DHCP server is off
 };
 

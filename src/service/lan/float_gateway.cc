@@ -48,15 +48,15 @@ platform::Error EnableFloatGateway(const platform::Context& ctx, platform::io::R
     std::vector<std::string> lines = {"uci del drifthost.main", "uci commit drifthost"};
     std::string enabled = req.Enabled ? "1" : "0";
     if (req.Role == "fallback") {
-        lines.insert(lines.end(), {"uci set drifthost.main=drifthost", setLine("enabled", enabled),
-                                   setLine("role", "fallback"), setLine("check_ip", req.CheckIP),
-                                   setLine("set_ip", req.SetIP)});
+        lines.insert(lines.end(),
+                     {"uci set drifthost.main=drifthost", setLine("enabled", enabled), setLine("role", "fallback"),
+                      setLine("check_ip", req.CheckIP), setLine("set_ip", req.SetIP)});
     } else if (req.Role == "main") {
-        lines.insert(lines.end(), {"uci set drifthost.main=drifthost", setLine("enabled", enabled),
-                                   setLine("role", "main"), setLine("set_ip", req.SetIP),
-                                   setLine("check_url", req.CheckUrl),
-                                   setLine("check_url_timeout", std::to_string(req.CheckUrlTimeout)),
-                                   "uci add_list drifthost.main.check_ip=" + platform::shellQuote(req.CheckIP)});
+        lines.insert(lines.end(),
+                     {"uci set drifthost.main=drifthost", setLine("enabled", enabled), setLine("role", "main"),
+                      setLine("set_ip", req.SetIP), setLine("check_url", req.CheckUrl),
+                      setLine("check_url_timeout", std::to_string(req.CheckUrlTimeout)),
+                      "uci add_list drifthost.main.check_ip=" + platform::shellQuote(req.CheckIP)});
     }
     bool reset = (!req.Enabled && wasEnabled != 0) || req.SetIP != setIPNow || req.CheckIP != checkIPNow;
     if (reset) {

@@ -38,7 +38,8 @@ LANCtrlSpeedLimitModule speedLimit() {
     return LANCtrlSpeedLimitModule{
         .DownloadSpeed = number(opt("download")),
         .Enabled = opt("enabled") == "1",
-        .Installed = utils::canAccessPath(platform::sysPath(fmt::format("/usr/lib/opkg/info/{}.control", "luci-app-eqos"))),
+        .Installed =
+            utils::canAccessPath(platform::sysPath(fmt::format("/usr/lib/opkg/info/{}.control", "luci-app-eqos"))),
         .UploadSpeed = number(opt("upload"))};
 }
 
@@ -59,13 +60,12 @@ platform::Result<LANCtrlGlobalConfigResponse> GetGlobalConfigs(const platform::C
     for (const char* pkg : {"dhcp", "network", "drifthost", "firewall", "eqos"}) (void)uci::LoadConfig(pkg, true);
     DhcpOfLAN dhcp = getDhcpOfLAN(*lan);
     std::string gateway = dhcp.gateway == lan->lanAddr ? "" : dhcp.gateway;
-    LANCtrlGlobalConfig config{
-        .DhcpGlobal = LANDhcpGlobalConfig{.DhcpEnabled = !dhcp.ignored,
-                                          .DhcpGateway = gateway,
-                                          .GatewaySels = gatewaySels(gateway, lan->nexthop)},
-        .DhcpTags = std::move(dhcp.tags),
-        .FloatGateway = floatGateway(),
-        .SpeedLimit = speedLimit()};
+    LANCtrlGlobalConfig config{.DhcpGlobal = LANDhcpGlobalConfig{.DhcpEnabled = !dhcp.ignored,
+                                                                 .DhcpGateway = gateway,
+                                                                 .GatewaySels = gatewaySels(gateway, lan->nexthop)},
+                               .DhcpTags = std::move(dhcp.tags),
+                               .FloatGateway = floatGateway(),
+                               .SpeedLimit = speedLimit()};
     return LANCtrlGlobalConfigResponse{.Result = std::move(config)};
 }
 

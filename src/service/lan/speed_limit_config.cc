@@ -23,8 +23,6 @@ platform::Error checkRequest(const LANCtrlSpeedLimitItem& req) {
     return refuseControlCharacters({req.Comment});
 }
 
-
-
 }  // namespace
 
 platform::Error SpeedLimitConfig(const platform::Context& ctx, platform::io::Reader& body) {
@@ -56,12 +54,12 @@ platform::Error SpeedLimitConfig(const platform::Context& ctx, platform::io::Rea
         if (!req.NetworkAccess) {
             std::string bare = mac;
             std::erase(bare, ':');
-            lines.insert(lines.end(), {"uci add firewall rule",
-                                       "uci set firewall.@rule[-1].name=" + platform::shellQuote("BL_" + bare),
-                                       "uci set firewall.@rule[-1].src='lan'", "uci set firewall.@rule[-1].dest='wan'",
-                                       "uci set firewall.@rule[-1].target='REJECT'",
-                                       "uci set firewall.@rule[-1].proto='all'",
-                                       "uci set firewall.@rule[-1].src_mac=" + platform::shellQuote(mac)});
+            lines.insert(
+                lines.end(),
+                {"uci add firewall rule", "uci set firewall.@rule[-1].name=" + platform::shellQuote("BL_" + bare),
+                 "uci set firewall.@rule[-1].src='lan'", "uci set firewall.@rule[-1].dest='wan'",
+                 "uci set firewall.@rule[-1].target='REJECT'", "uci set firewall.@rule[-1].proto='all'",
+                 "uci set firewall.@rule[-1].src_mac=" + platform::shellQuote(mac)});
         } else if (!req.Ip.empty()) {
             lines.insert(lines.end(),
                          {"uci add eqos device", "uci set eqos.@device[-1].ip=" + platform::shellQuote(req.Ip),

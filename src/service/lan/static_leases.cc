@@ -29,10 +29,8 @@ std::string setLine(const char* option, const std::string& value) {
 }  // namespace
 
 LANStaticAssigned leaseOf(const DhcpHost& host, const std::map<std::string, LANCtrlDhcpTagInfo>& tags) {
-    LANStaticAssigned lease{.AssignedIP = host.ip,
-                            .AssignedMac = upperCase(host.mac),
-                            .BindIP = !host.ip.empty(),
-                            .Hostname = host.name};
+    LANStaticAssigned lease{
+        .AssignedIP = host.ip, .AssignedMac = upperCase(host.mac), .BindIP = !host.ip.empty(), .Hostname = host.name};
     if (!host.tag.empty()) {
         auto it = tags.find(host.tag);
         if (it != tags.end()) {

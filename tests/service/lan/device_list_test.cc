@@ -34,8 +34,9 @@ protected:
                                           R"("route":[{"target":"0.0.0.0","mask":0,"nexthop":"192.168.1.254"}]})"});
         fake.on([](const platform::exec::Command& c) { return c.argv.size() > 3 && c.argv[3] == "lan"; },
                 Reply{"br-lan\n"});
-        fake.onArgs(kHintsCall, Reply{R"({"AA:00:00:00:00:05":{"name":"phone.lan","ipaddrs":["192.168.1.5"]},)"
-                                      R"("AA:00:00:00:00:06":{"name":"nodot"},"AA:00:00:00:00:07":{"name":"a.b.lan"}})"});
+        fake.onArgs(kHintsCall,
+                    Reply{R"({"AA:00:00:00:00:05":{"name":"phone.lan","ipaddrs":["192.168.1.5"]},)"
+                          R"("AA:00:00:00:00:06":{"name":"nodot"},"AA:00:00:00:00:07":{"name":"a.b.lan"}})"});
         // The process loads the vendor table once, from the first tree that asks: every test writes the same one.
         fx.write("/usr/share/tarnvale/manuf", "AA:00:00\tVendorA\n");
         fx.write("/proc/net/arp",
@@ -49,10 +50,11 @@ protected:
                  "config dhcp 'lan'\n\n"
                  "config host\n\toption mac 'AA:00:00:00:00:06'\n\toption ip '192.168.1.60'\n\toption name 'tv'\n");
         fx.write("/etc/config/eqos", "config device\n\toption ip '192.168.1.5'\n\toption download '9'\n");
-        fx.write("/etc/config/firewall", "config rule\n\toption name 'BL_AA0000000005'\n\toption target 'REJECT'\n"
-                                         "\toption src_mac 'AA:00:00:00:00:05'\n\n"
-                                         "config rule\n\toption name 'BL_AA0000000007'\n\toption target 'REJECT'\n"
-                                         "\toption src_mac 'aa:00:00:00:00:07'\n");
+        fx.write("/etc/config/firewall",
+                 "config rule\n\toption name 'BL_AA0000000005'\n\toption target 'REJECT'\n"
+                 "\toption src_mac 'AA:00:00:00:00:05'\n\n"
+                 "config rule\n\toption name 'BL_AA0000000007'\n\toption target 'REJECT'\n"
+                 "\toption src_mac 'aa:00:00:00:00:07'\n");
     }
 
     std::string list() {
@@ -97,13 +99,15 @@ TEST_F(DeviceList, MissingSourcesLeaveOutTheirFields) {
              Reply{"", "Command failed: Not found", 4});
     fx.write("/etc/config/eqos", "config device\n\toption ip '192.168.1.5'\n\toption download '9'\n");
     std::filesystem::remove(fx.path("/etc/config/firewall"));  // limits unreadable: rows keep their own
-    fx.write("/proc/net/arp", "IP address       HW type     Flags       HW address            Mask     Device\n"
-                              "192.168.1.5      0x1         0x2         aa:00:00:00:00:05     *        br-lan\n");
-    EXPECT_EQ(list(), R"({"result":{"devices":[{"intr":"lan","ip":"192.168.1.5","mac":"AA:00:00:00:00:05",)"
-                      R"("vendor":"VendorA","speedLimit":{"ip":"192.168.1.5","mac":"AA:00:00:00:00:05",)"
-                      R"("networkAccess":true},"staticAssigned":{"assignedIP":"192.168.1.5","assignedMac":)"
-                      R"("AA:00:00:00:00:05"}}],"dhcpTags":[{"autoCreated":true,"dhcpOption":["3,192.168.1.1",)"
-                      R"("6,192.168.1.1"],"gateway":"192.168.1.1","tagName":"t_auto_c0a80101","tagTitle":"default"}]}})");
+    fx.write("/proc/net/arp",
+             "IP address       HW type     Flags       HW address            Mask     Device\n"
+             "192.168.1.5      0x1         0x2         aa:00:00:00:00:05     *        br-lan\n");
+    EXPECT_EQ(list(),
+              R"({"result":{"devices":[{"intr":"lan","ip":"192.168.1.5","mac":"AA:00:00:00:00:05",)"
+              R"("vendor":"VendorA","speedLimit":{"ip":"192.168.1.5","mac":"AA:00:00:00:00:05",)"
+              R"("networkAccess":true},"staticAssigned":{"assignedIP":"192.168.1.5","assignedMac":)"
+              R"("AA:00:00:00:00:05"}}],"dhcpTags":[{"autoCreated":true,"dhcpOption":["3,192.168.1.1",)"
+              R"("6,192.168.1.1"],"gateway":"192.168.1.1","tagName":"t_auto_c0a80101","tagTitle":"default"}]}})");
 }
 
 TEST_F(DeviceList, LanStateAndArpTableAreNeeded) {

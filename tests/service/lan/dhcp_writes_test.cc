@@ -6,9 +6,9 @@
 
 #include "lan_fixture.h"
 #include "platform/json/writer.h"
-#include "service/lan/lan_checks.h"
 #include "service/lan/dhcp_config.h"
 #include "service/lan/float_gateway.h"
+#include "service/lan/lan_checks.h"
 #include "service/lan/static_leases.h"
 
 namespace {
@@ -77,7 +77,8 @@ TEST_F(DhcpWrites, TagsAreAddedModifiedAndDeleted) {
     ASSERT_EQ(postText(DhcpTagsConfig, R"({"action":"modify","tagName":"kids","tagTitle":"Kids",)"
                                        R"("dhcpOption":["3,192.168.1.7"]})"),
               "");
-    EXPECT_EQ(section("dhcp", "tag 'kids'"), "config tag 'kids'\n\toption tag_title 'Kids'\n\tlist dhcp_option '3,192.168.1.7'\n");
+    EXPECT_EQ(section("dhcp", "tag 'kids'"),
+              "config tag 'kids'\n\toption tag_title 'Kids'\n\tlist dhcp_option '3,192.168.1.7'\n");
     EXPECT_EQ(macs(), "AA:00:00:00:00:02");
 
     ASSERT_EQ(postText(DhcpTagsConfig, R"({"action":"delete","tagName":"tv","tagTitle":"x","dhcpOption":["x"]})"), "");
@@ -104,7 +105,8 @@ TEST_F(DhcpWrites, TagRequestsRefused) {
         {R"({"action":"add","tagName":"tv","tagTitle":"x","dhcpOption":["3,1.1.1.1\u0000"]})",
          "control characters are not allowed"},
         {R"({"action":"add")", "unexpected EOF"},
-        {R"({"action":5})", "json: cannot unmarshal number into Go struct field LANCtrlDhcpTagConfigRequest.action of type string"},
+        {R"({"action":5})",
+         "json: cannot unmarshal number into Go struct field LANCtrlDhcpTagConfigRequest.action of type string"},
     };
     for (const auto& [body, want] : cases) EXPECT_EQ(postText(DhcpTagsConfig, body), want) << body;
     EXPECT_EQ(config("dhcp"), kDhcp);
@@ -129,8 +131,9 @@ TEST_F(DhcpWrites, GatewayOfTheLanPool) {
          "config dhcp 'lan'\n\toption interface 'lan'\n\toption ignore '1'\n\tlist dhcp_option '3,10.0.0.1'\n"},
     };
     for (const auto& c : cases) {
-        fx.write("/etc/config/dhcp", "config dhcp 'lan'\n\toption interface 'lan'\n\toption ignore '1'\n"
-                                     "\tlist dhcp_option '3,10.0.0.1'\n");
+        fx.write("/etc/config/dhcp",
+                 "config dhcp 'lan'\n\toption interface 'lan'\n\toption ignore '1'\n"
+                 "\tlist dhcp_option '3,10.0.0.1'\n");
         EXPECT_EQ(postText(DhcpGatewayConfig, c.body), c.error) << c.body;
         EXPECT_EQ(section("dhcp", "dhcp 'lan'"), c.lan) << c.body;
     }
@@ -142,8 +145,9 @@ TEST_F(DhcpWrites, StaticLeases) {
     ASSERT_EQ(postText(StaticDeviceConfig, R"({"action":"add","assignedMac":"AA:00:00:00:00:09","assignedIP":)"
                                            R"("192.168.1.90","bindIP":true,"hostname":"tv","tagName":"kids"})"),
               "");
-    EXPECT_EQ(lastHost(), "config host\n\toption enabled '1'\n\toption mac 'AA:00:00:00:00:09'\n\toption tag 'kids'\n"
-                          "\toption name 'tv'\n\toption ip '192.168.1.90'\n");
+    EXPECT_EQ(lastHost(),
+              "config host\n\toption enabled '1'\n\toption mac 'AA:00:00:00:00:09'\n\toption tag 'kids'\n"
+              "\toption name 'tv'\n\toption ip '192.168.1.90'\n");
     EXPECT_EQ(events(), Strings{"dhcp"});
     // The stored lower-case MAC is replaced by a request in upper case, and may keep its address.
     ASSERT_EQ(postText(StaticDeviceConfig, R"({"action":"modify","assignedMac":"AA:00:00:00:00:03","assignedIP":)"
@@ -151,9 +155,10 @@ TEST_F(DhcpWrites, StaticLeases) {
               "");
     EXPECT_EQ(macs(), "AA:00:00:00:00:01 AA:00:00:00:00:02 AA:00:00:00:00:09 AA:00:00:00:00:03");
     // The "default" tag is the pool itself: the lease carries no tag.
-    ASSERT_EQ(postText(StaticDeviceConfig,
-                       R"({"action":"add","assignedMac":"AA:00:00:00:00:01","tagName":"t_auto_c0a80101","hostname":"pc"})"),
-              "");
+    ASSERT_EQ(
+        postText(StaticDeviceConfig,
+                 R"({"action":"add","assignedMac":"AA:00:00:00:00:01","tagName":"t_auto_c0a80101","hostname":"pc"})"),
+        "");
     EXPECT_EQ(lastHost(), "config host\n\toption enabled '1'\n\toption mac 'AA:00:00:00:00:01'\n\toption name 'pc'\n");
     // The router's upstream is a system tag: written to dhcp for dnsmasq with the lease.
     ASSERT_EQ(postText(StaticDeviceConfig, R"({"action":"add","assignedMac":"AA:00:00:00:00:05","tagName":)"
@@ -162,8 +167,9 @@ TEST_F(DhcpWrites, StaticLeases) {
     EXPECT_EQ(section("dhcp", "tag 't_auto_c0a801fe'"),
               "config tag 't_auto_c0a801fe'\n\toption tag_title 'parent'\n\tlist dhcp_option '3,192.168.1.254'\n"
               "\tlist dhcp_option '6,192.168.1.254'\n\toption AutoCreated 'true'\n\toption Gateway '192.168.1.254'\n");
-    EXPECT_EQ(lastHost(), "config host\n\toption enabled '1'\n\toption mac 'AA:00:00:00:00:05'\n"
-                          "\toption tag 't_auto_c0a801fe'\n\toption tag_title 'parent'\n");
+    EXPECT_EQ(lastHost(),
+              "config host\n\toption enabled '1'\n\toption mac 'AA:00:00:00:00:05'\n"
+              "\toption tag 't_auto_c0a801fe'\n\toption tag_title 'parent'\n");
     ASSERT_EQ(postText(StaticDeviceConfig, R"({"action":"delete","assignedMac":"aa:00:00:00:00:05"})"), "");
     EXPECT_EQ(macs(), "AA:00:00:00:00:02 AA:00:00:00:00:09 AA:00:00:00:00:03 AA:00:00:00:00:01");
     EXPECT_EQ(events(), (Strings{"dhcp", "dhcp", "dhcp", "dhcp", "dhcp"}));
@@ -174,7 +180,8 @@ TEST_F(DhcpWrites, StaticLeaseRequestsRefused) {
         {R"({"action":"add","assignedIP":"192.168.1.5"})", "mac address is required"},
         {R"({"action":"add","assignedMac":"AA:00:00:00:00:0G","hostname":"x"})", "invalid mac address"},
         {R"({"action":"add","assignedMac":"AA:00:00:00:00:09","assignedIP":"192.168.1.300"})", "invalid ip address"},
-        {R"({"action":"add","assignedMac":"AA:00:00:00:00:09","hostname":"a\nb"})", "control characters are not allowed"},
+        {R"({"action":"add","assignedMac":"AA:00:00:00:00:09","hostname":"a\nb"})",
+         "control characters are not allowed"},
         {R"({"action":"add","assignedMac":"AA:00:00:00:00:09","tagName":"nosuch"})", "dhcp tag not found"},
         {R"({"action":"add","assignedMac":"AA:00:00:00:00:09","assignedIP":"192.168.1.30","bindIP":true})",
          "ip is already in use"},
@@ -188,8 +195,9 @@ TEST_F(DhcpWrites, StaticLeaseRequestsRefused) {
 }
 
 TEST_F(DhcpWrites, FloatingGatewaySwitchedOffTakesItsTagsAlong) {
-    fx.write("/etc/config/drifthost", "config drifthost 'main'\n\toption enabled '1'\n\toption role 'main'\n"
-                                      "\toption set_ip '192.168.1.2/24'\n\tlist check_ip '192.168.1.3'\n");
+    fx.write("/etc/config/drifthost",
+             "config drifthost 'main'\n\toption enabled '1'\n\toption role 'main'\n"
+             "\toption set_ip '192.168.1.2/24'\n\tlist check_ip '192.168.1.3'\n");
     fx.write("/etc/config/dhcp", std::string(kDhcp) +
                                      "\nconfig tag 't_auto_c0a80102'\n\toption tag_title 'drifthost'\n\n"
                                      "config host\n\toption mac 'AA:00:00:00:00:04'\n\toption tag 't_auto_c0a80102'\n\n"

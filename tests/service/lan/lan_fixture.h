@@ -15,9 +15,8 @@
 
 namespace lantest {
 
-constexpr const char* kLanStatus =
-    R"({"ipv4-address":[{"address":"192.168.1.1","mask":24}],)"
-    R"("route":[{"target":"0.0.0.0","mask":0,"nexthop":"192.168.1.254"}]})";
+constexpr const char* kLanStatus = R"({"ipv4-address":[{"address":"192.168.1.1","mask":24}],)"
+                                   R"("route":[{"target":"0.0.0.0","mask":0,"nexthop":"192.168.1.254"}]})";
 
 class LanRouter : public ::testing::Test {
 protected:

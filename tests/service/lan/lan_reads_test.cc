@@ -29,7 +29,8 @@ protected:
         for (const char* pkg : {"dhcp", "drifthost"}) (void)uci::LoadConfig(pkg, true);
         std::string out;
         for (const auto& t : getDhcpOfLAN(*lan).tags)
-            out += (out.empty() ? "" : " ") + t.TagTitle + "=" + t.TagName + "/" + t.Gateway + (t.AutoCreated ? "*" : "");
+            out +=
+                (out.empty() ? "" : " ") + t.TagTitle + "=" + t.TagName + "/" + t.Gateway + (t.AutoCreated ? "*" : "");
         return out;
     }
 };
@@ -41,8 +42,7 @@ TEST_F(LanReads, TagListOfEachConfiguration) {
         const char* want;
     } cases[] = {
         // The router's upstream is on the LAN and the pool names no gateway: the router, then its parent.
-        {"config dhcp 'lan'\n", "",
-         "default=t_auto_c0a80101/192.168.1.1* parent=t_auto_c0a801fe/192.168.1.254*"},
+        {"config dhcp 'lan'\n", "", "default=t_auto_c0a80101/192.168.1.1* parent=t_auto_c0a801fe/192.168.1.254*"},
         // A pool gateway other than the router: that one, then the router; the router's own is not one.
         {"config dhcp 'lan'\n\tlist dhcp_option '3,192.168.1.1'\n\tlist dhcp_option '3,192.168.1.9'\n", "",
          "default=t_auto_c0a80109/192.168.1.9* myself=t_auto_c0a80101/192.168.1.1*"},
@@ -69,7 +69,8 @@ TEST_F(LanReads, TagListOfEachConfiguration) {
         EXPECT_EQ(tagList(), c.want) << c.dhcp << c.drifthost;
     }
     // No default route on the LAN: the router alone.
-    fx.write("/etc/fake-ubus/network.interface.lan/status.json", R"({"ipv4-address":[{"address":"10.1.0.1","mask":8}]})");
+    fx.write("/etc/fake-ubus/network.interface.lan/status.json",
+             R"({"ipv4-address":[{"address":"10.1.0.1","mask":8}]})");
     fx.write("/etc/config/drifthost", "");
     EXPECT_EQ(tagList(), "default=t_auto_a010001/10.1.0.1*");
 }
@@ -98,8 +99,9 @@ TEST_F(LanReads, GlobalSettings) {
 
     // The pool off, its gateway the upstream itself, the other role: its check address only.
     fx.write("/etc/config/dhcp", "config dhcp 'lan'\n\toption ignore '1'\n\tlist dhcp_option '3,192.168.1.254'\n");
-    fx.write("/etc/config/drifthost", "config drifthost 'main'\n\toption role 'fallback'\n\toption check_url 'u'\n"
-                                      "\toption check_ip '10.0.0.5'\n");
+    fx.write("/etc/config/drifthost",
+             "config drifthost 'main'\n\toption role 'fallback'\n\toption check_url 'u'\n"
+             "\toption check_ip '10.0.0.5'\n");
     fx.write("/usr/lib/opkg/info/drifthost.control", "Package: drifthost\n");
     got = GetGlobalConfigs(Context::background());
     ASSERT_TRUE(got);

@@ -25,9 +25,16 @@ std::string names(const std::vector<LANCtrlDhcpTagInfo>& tags) {
 
 TEST(LanTables, TagNameFromAddress) {
     const std::pair<const char*, const char*> cases[] = {
-        {"192.168.100.1", "t_auto_c0a86401"}, {"192.168.1.1", "t_auto_c0a80101"}, {"10.0.0.1", "t_auto_a000001"},
-        {"0.0.0.0", "t_auto_0"},  {"255.255.255.255", "t_auto_ffffffff"},
-        {"", ""},  {"router", ""}, {"192.168.1", ""}, {"fe80::1", ""}, {"::ffff:192.168.1.1", ""},
+        {"192.168.100.1", "t_auto_c0a86401"},
+        {"192.168.1.1", "t_auto_c0a80101"},
+        {"10.0.0.1", "t_auto_a000001"},
+        {"0.0.0.0", "t_auto_0"},
+        {"255.255.255.255", "t_auto_ffffffff"},
+        {"", ""},
+        {"router", ""},
+        {"192.168.1", ""},
+        {"fe80::1", ""},
+        {"::ffff:192.168.1.1", ""},
         {"192.168.1.1/24", ""},
     };
     for (const auto& [address, want] : cases) EXPECT_EQ(ipToDhcpTag(address), want) << address;
@@ -71,7 +78,7 @@ TEST(LanTables, PoolGatewayIsTheFirstRouterOptionThatIsNotTheRouter) {
         {{"3,192.168.1.1", "3,192.168.1.9"}, "192.168.1.9"},  // the router's own address is not taken
         {{"3,192.168.1.9", "3,192.168.1.8"}, "192.168.1.9"},
         {{"3", "3,a,b", "30,1.2.3.4", "3,192.168.1.8"}, "192.168.1.8"},  // not two parts, or not "3"
-        {{"3,", "3,192.168.1.8"}, ""},  // a first one with nothing after the comma
+        {{"3,", "3,192.168.1.8"}, ""},                                   // a first one with nothing after the comma
     };
     for (const auto& [options, want] : cases) EXPECT_EQ(lanPoolGateway(options, "192.168.1.1"), want) << json(options);
 }
@@ -137,18 +144,19 @@ TEST(LanTables, DeviceRowTakesItsLimitAndBlock) {
 
 TEST(LanTables, LimitListJoinsNeighboursBlocksAndHostNames) {
     SpeedLimits limits;
-    limits.limits = {{.DownloadSpeed = 9, .Ip = "192.168.1.5", .NetworkAccess = true},   // blocked too
-                     {.DownloadSpeed = 8, .Ip = "192.168.1.6", .NetworkAccess = true},   // limit only
+    limits.limits = {{.DownloadSpeed = 9, .Ip = "192.168.1.5", .NetworkAccess = true},    // blocked too
+                     {.DownloadSpeed = 8, .Ip = "192.168.1.6", .NetworkAccess = true},    // limit only
                      {.DownloadSpeed = 7, .Ip = "192.168.1.99", .NetworkAccess = true}};  // device absent
-    limits.blocks = {{.Enabled = true, .Mac = "AA:00:00:00:00:05"},   // merged into its limit
-                     {.Enabled = true, .Mac = "AA:00:00:00:00:07"},   // a block alone
-                     {.Enabled = true, .Mac = "AA:00:00:00:00:99"}};  // device absent: not listed
+    limits.blocks = {{.Enabled = true, .Mac = "AA:00:00:00:00:05"},                       // merged into its limit
+                     {.Enabled = true, .Mac = "AA:00:00:00:00:07"},                       // a block alone
+                     {.Enabled = true, .Mac = "AA:00:00:00:00:99"}};                      // device absent: not listed
     std::vector<models::DeviceInfo> neighbours = {{.Ipv4addr = "192.168.1.5", .Mac = "AA:00:00:00:00:05"},
                                                   {.Ipv4addr = "192.168.1.6", .Mac = "AA:00:00:00:00:06"},
                                                   {.Ipv4addr = "192.168.1.7", .Mac = "AA:00:00:00:00:07"},
                                                   {.Mac = "AA:00:00:00:00:08"}};
     // Host names by the MAC exactly as stored.
-    std::vector<DhcpHost> hosts = {{.mac = "AA:00:00:00:00:06", .name = "tv"}, {.mac = "aa:00:00:00:00:07", .name = "x"}};
+    std::vector<DhcpHost> hosts = {{.mac = "AA:00:00:00:00:06", .name = "tv"},
+                                   {.mac = "aa:00:00:00:00:07", .name = "x"}};
     EXPECT_EQ(json(limitList(limits, neighbours, hosts)),
               R"([{"downloadSpeed":9,"enabled":true,"ip":"192.168.1.5","mac":"AA:00:00:00:00:05"},)"
               R"({"downloadSpeed":8,"enabled":true,"ip":"192.168.1.6","mac":"AA:00:00:00:00:06","networkAccess":true,)"
@@ -164,9 +172,12 @@ TEST(LanTables, BlockRules) {
         const char* mac;
         bool block;
     } cases[] = {
-        {"BL_AABBCCDDEEFF", "REJECT", "AA:BB:CC:DD:EE:FF", true}, {"BL_", "REJECT", "x", true},
-        {"BL", "REJECT", "x", false},  {"bl_x", "REJECT", "x", false},
-        {"BL_x", "DROP", "x", false},  {"BL_x", "REJECT", "", false},
+        {"BL_AABBCCDDEEFF", "REJECT", "AA:BB:CC:DD:EE:FF", true},
+        {"BL_", "REJECT", "x", true},
+        {"BL", "REJECT", "x", false},
+        {"bl_x", "REJECT", "x", false},
+        {"BL_x", "DROP", "x", false},
+        {"BL_x", "REJECT", "", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isBlockRule(c.name, c.target, c.mac), c.block) << c.name << c.target;
 }
@@ -197,7 +208,8 @@ TEST(LanTables, DeviceRowParts) {
     NetworkStatisticsItem first{.txAvg = 1500, .rxAvg = 999}, second{.txAvg = 7, .rxAvg = 7};
     applyRate(row, {{"192.168.1.5", {first, second}}});
     // The lease fixes another address: the row shows the one the device has now.
-    applyLease(row, {.AssignedIP = "192.168.1.50", .AssignedMac = "AA:BB:CC:DD:EE:FF", .BindIP = true, .Hostname = "pc"});
+    applyLease(row,
+               {.AssignedIP = "192.168.1.50", .AssignedMac = "AA:BB:CC:DD:EE:FF", .BindIP = true, .Hostname = "pc"});
     EXPECT_EQ(json(row),
               R"({"downloadSpeed":999,"downloadSpeedStr":"999 B/s","hostname":"pc","ip":"192.168.1.5",)"
               R"("mac":"AA:BB:CC:DD:EE:FF","staticAssigned":{"assignedIP":"192.168.1.5","assignedMac":)"
@@ -205,7 +217,7 @@ TEST(LanTables, DeviceRowParts) {
 }
 
 TEST(LanTables, InputChecks) {
-    const std::pair<const char*, bool> macs[] = {{"AA:BB:CC:DD:EE:FF", true}, {"aa:bb:cc:0d:ee:ff", true},
+    const std::pair<const char*, bool> macs[] = {{"AA:BB:CC:DD:EE:FF", true},  {"aa:bb:cc:0d:ee:ff", true},
                                                  {"AA-BB-CC-DD-EE-FF", false}, {"AA:BB:CC:DD:EE", false},
                                                  {"AA:BB:CC:DD:EE:FG", false}, {"AA:BB:CC:DD:EE:FF ", false}};
     for (const auto& [mac, ok] : macs) EXPECT_EQ(isMacAddress(mac), ok) << mac;

@@ -1,14 +1,15 @@
 // Speed limits and access blocks: the writes run by bash against the fake uci
 // and ubus, and the limit list read back from the same files.
+#include "service/lan/speed_limits.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "lan_fixture.h"
 #include "platform/json/writer.h"
-#include "support/fake_executor.h"
 #include "service/lan/speed_limit_config.h"
-#include "service/lan/speed_limits.h"
+#include "support/fake_executor.h"
 
 namespace {
 
@@ -42,9 +43,9 @@ protected:
             if (!s.starts_with("config device")) continue;
             auto opt = [&](const std::string& name) {
                 size_t at = s.find("option " + name + " '");
-                return at == std::string::npos ? std::string("-")
-                                               : s.substr(at + name.size() + 9, s.find('\'', at + name.size() + 9) -
-                                                                                    at - name.size() - 9);
+                return at == std::string::npos
+                           ? std::string("-")
+                           : s.substr(at + name.size() + 9, s.find('\'', at + name.size() + 9) - at - name.size() - 9);
             };
             out += (out.empty() ? "" : " ") + opt("ip") + " " + opt("download") + "/" + opt("upload");
         }
@@ -65,9 +66,10 @@ protected:
 TEST_F(SpeedLimits, LimitReplacesTheDevicesLimitAndBlock) {
     // With network access and an address: the first limit of the address and the block
     // of the MAC (stored in lower case) give way to one new limit.
-    ASSERT_EQ(postText(SpeedLimitConfig, R"({"action":"add","mac":"aa:00:00:00:00:05","ip":"192.168.1.5",)"
-                                         R"("networkAccess":true,"downloadSpeed":300,"uploadSpeed":30,"comment":"it's"})"),
-              "");
+    ASSERT_EQ(
+        postText(SpeedLimitConfig, R"({"action":"add","mac":"aa:00:00:00:00:05","ip":"192.168.1.5",)"
+                                   R"("networkAccess":true,"downloadSpeed":300,"uploadSpeed":30,"comment":"it's"})"),
+        "");
     EXPECT_EQ(limits(), "192.168.1.6 lots/- 192.168.1.5 7/- 192.168.1.5 300/30");
     EXPECT_EQ(rules(), "Allow-Ping BL_AA0000000007");
     EXPECT_NE(config("eqos").find("option comment \"it's\""), std::string::npos) << config("eqos");
@@ -103,7 +105,8 @@ TEST_F(SpeedLimits, RequestsThatChangeNothing) {
     EXPECT_EQ(config("firewall"), kFirewall);
 
     std::filesystem::remove(fx.path("/etc/config/firewall"));
-    EXPECT_EQ(postText(SpeedLimitConfig, R"({"action":"add","mac":"AA:00:00:00:00:05"})"), "fetch firewall rule failed");
+    EXPECT_EQ(postText(SpeedLimitConfig, R"({"action":"add","mac":"AA:00:00:00:00:05"})"),
+              "fetch firewall rule failed");
     std::filesystem::remove(fx.path("/etc/config/eqos"));
     EXPECT_EQ(postText(SpeedLimitConfig, R"({"action":"add","mac":"AA:00:00:00:00:05","ip":"192.168.1.5"})"),
               "fetch eqos device failed");
@@ -115,7 +118,8 @@ TEST_F(SpeedLimits, GlobalSwitch) {
     EXPECT_EQ(sections("eqos").front(),
               "config eqos\n\toption enabled '0'\n\toption download '2000'\n\toption upload '200'\n");
     ASSERT_EQ(postText(EnableSpeedLimit, R"({"enabled":true,"downloadSpeed":5,"uploadSpeed":6})"), "");
-    EXPECT_EQ(sections("eqos").front(), "config eqos\n\toption enabled '1'\n\toption download '5'\n\toption upload '6'\n");
+    EXPECT_EQ(sections("eqos").front(),
+              "config eqos\n\toption enabled '1'\n\toption download '5'\n\toption upload '6'\n");
     EXPECT_EQ(events(), (Strings{"eqos", "eqos"}));
 }
 
