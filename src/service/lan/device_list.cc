@@ -6,6 +6,7 @@
 #include "service/core/ubus.h"
 #include "service/lan/dhcp_tags.h"
 #include "service/lan/lan_checks.h"
+#include "service/storage/output_text.h"
 #include "service/lan/speed_limits.h"
 #include "service/lan/static_leases.h"
 #include "service/network/network_devices.h"

@@ -16,7 +16,6 @@ namespace service {
 bool isMacAddress(std::string_view text);
 // A dotted IPv4 address (no IPv6 form of one).
 bool isIPv4Address(std::string_view text);
-std::string upperCase(std::string text);
 // MACs compared without regard to letter case.
 bool sameMac(std::string_view a, std::string_view b);
 // Fails with "control characters are not allowed" when any value holds one:

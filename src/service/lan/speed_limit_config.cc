@@ -7,6 +7,7 @@
 #include "platform/quote.h"
 #include "service/lan/device_records.h"
 #include "service/lan/lan_checks.h"
+#include "service/storage/output_text.h"
 #include "service/lan/speed_limits.h"
 #include "uci/tree.h"
 #include "utils/batch.h"

@@ -5,6 +5,7 @@
 
 #include "platform/strings.h"
 #include "service/lan/lan_checks.h"
+#include "service/storage/output_text.h"
 #include "service/network/network_devices.h"
 #include "uci/tree.h"
 

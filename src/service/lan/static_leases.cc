@@ -8,6 +8,7 @@
 #include "platform/strings.h"
 #include "service/lan/dhcp_tags.h"
 #include "service/lan/lan_checks.h"
+#include "service/storage/output_text.h"
 #include "uci/tree.h"
 #include "utils/batch.h"
 #include "utils/uci_batch.h"

@@ -9,6 +9,7 @@
 #include "service/lan/dhcp_config.h"
 #include "service/lan/float_gateway.h"
 #include "service/lan/lan_checks.h"
+#include "service/storage/output_text.h"
 #include "service/lan/static_leases.h"
 
 namespace {
