@@ -5,8 +5,8 @@
 
 #include <mutex>
 
-#include "route_table_fixture.h"
 #include "lib/logger/default_logger.h"
+#include "route_table_fixture.h"
 #include "service/wifi/wifi_drivers.h"
 #include "uci/tree.h"
 
