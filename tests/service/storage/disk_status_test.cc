@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "platform/json/json.h"
 #include "service/storage/all_disks.h"
 #include "service/storage/recorded_machine.h"
@@ -295,6 +297,12 @@ TEST(AllDisks, DisksThenArrays) {
     ASSERT_TRUE(none) << "no md driver means no arrays: " << none.error().message();
     ASSERT_EQ(none->size(), 2u) << "sdf is a member only when mdstat says so";
 
+    fx.mkdir("/proc/mdstat");  // there, but not readable as a file
+    auto unreadable = service::getAllDisks(platform::Context::background());
+    ASSERT_FALSE(unreadable);
+    EXPECT_EQ(unreadable.error().message(), "读取raid配置文件失败");
+
+    std::filesystem::remove(fx.path("/proc/mdstat"));
     fx.write("/proc/mdstat", "Personalities : [raid1]\nmd0 : active raid1 sdf1[0]\n      1951744 blocks\n");
     auto all = service::getAllDisks(platform::Context::background());
     ASSERT_TRUE(all) << all.error().message();
