@@ -4,72 +4,53 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 
 #include "platform/http/recorder.h"
+#include "server/route_table_fixture.h"
 #include "server/router_init.h"
-#include "support/fake_executor.h"
-#include "support/fixture_tree.h"
 #include "support/sandbox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using testsupport::FakeExecutor;
 using testsupport::Reply;
 
-const std::string kLive = "0123456789abcdef0123456789abcdef";
-const std::string kStatus = "/cgi-bin/luci/orvane/nas/disk/status/";
+const std::string kStatus = "nas/disk/status/";
 const std::string kLsblkScript =
     "lsblk --output NAME,MOUNTPOINT,UUID,RO,SIZE,TYPE,FSTYPE,FSSIZE,FSUSED,FSUSE%,VENDOR,MODEL,PATH,PTTYPE,TRAN,"
     "SERIAL,LABEL --json -b";
 
-struct Seen {
-    int status;
-    std::string type;
-    std::string body;
-};
-
-Seen serve(platform::http::Router& router, const std::string& method, const std::string& path, bool live) {
-    auto r = platform::http::Request::make(method, path).value();
-    if (live) r.header().set("X-Forwarded-Sid", kLive);
+// The whole reply as the handler wrote it, asked with the live session.
+std::pair<std::string, std::string> typeAndBody(platform::http::Router& router, const std::string& path) {
+    auto r = platform::http::Request::make("GET", path).value();
+    r.header().set("X-Forwarded-Sid", servertest::kLive);
     r.setBody(std::make_shared<platform::io::StringReader>(""));
     platform::http::Recorder w;
     router.serve(w, r);
-    return {w.status(), w.sentHeader().get("Content-Type"), w.body()};
+    return {w.sentHeader().get("Content-Type"), w.body()};
 }
 
-class NasRoutes : public testing::Test {
+class NasRoutes : public servertest::RouteTable {
 protected:
-    void SetUp() override {
-        router_ = server::RouterInit(s_, check_);
-        fake_.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
-                     {R"({"values":{"token":"tok"}})"});
-    }
-
-    testsupport::FixtureTree fx_;
-    FakeExecutor fake_;
-    service::ServiceBackend s_;
-    server::SessionCheck check_;
-    platform::http::Router router_;
+    void SetUp() override { build(); }
 };
 
 TEST_F(NasRoutes, DiskStatus) {
     fake_.onScript(kLsblkScript, {"", "lsblk: unknown column: FSSIZE", 1});
     fake_.on([](const platform::exec::Command&) { return true; }, Reply{"", "", 1});
 
-    auto refused = serve(router_, "GET", kStatus, false);
-    EXPECT_EQ(refused.body, "{\"success\":-1001}\n");
-    EXPECT_TRUE(fake_.calls().empty()) << "nothing ran before the gate";
+    EXPECT_EQ(serve("GET", kStatus).body, "{\"success\":-1001}\n");
+    EXPECT_EQ(commands(), "") << "nothing ran before the gate";
 
-    auto failed = serve(router_, "GET", kStatus, true);
+    auto failed = serve("GET", kStatus, "", servertest::kLive.c_str());
     EXPECT_EQ(failed.status, 200);
     EXPECT_EQ(failed.body, "{\"error\":\"exit status 1\",\"success\":-1000}\n");
-    EXPECT_EQ(serve(router_, "POST", kStatus, true).status, 405);
+    EXPECT_THAT(commands(), testing::HasSubstr("lsblk --output"));
+    EXPECT_EQ(serve("POST", kStatus, "", servertest::kLive.c_str()).status, 405);
 }
 
 constexpr const char* kInside = "TV_NAS_STATUS_INSIDE";
@@ -96,8 +77,9 @@ TEST(NasDiskStatusSandbox, AnswersFromTheTables) {
     REQUIRE_SANDBOX();
     Sandbox sandbox;
     sandbox.setEnv(kInside, "1");
-    sandbox.fixture().write("/etc/fake-ubus/session/get/live.json", R"({"message":{"ubus_rpc_session":")" + kLive +
-                                                                        R"("},"answer":{"values":{"token":"tok"}}})");
+    sandbox.fixture().write(
+        "/etc/fake-ubus/session/get/live.json",
+        R"({"message":{"ubus_rpc_session":")" + servertest::kLive + R"("},"answer":{"values":{"token":"tok"}}})");
     sandbox.answer("lsblk",
                    std::vector<std::string>{"--output",
                                             "NAME,MOUNTPOINT,UUID,RO,SIZE,TYPE,FSTYPE,FSSIZE,FSUSED,FSUSE%,VENDOR,"
@@ -124,10 +106,9 @@ TEST(NasDiskStatusSandbox, DISABLED_Inside) {
     service::ServiceBackend s;
     server::SessionCheck check;
     auto router = server::RouterInit(s, check);
-    auto seen = serve(router, "GET", kStatus, true);
-    EXPECT_EQ(seen.status, 200);
-    EXPECT_EQ(seen.type, "application/json");
-    EXPECT_EQ(seen.body,
+    auto [type, body] = typeAndBody(router, servertest::kPrefix + kStatus);
+    EXPECT_EQ(type, "application/json");
+    EXPECT_EQ(body,
               R"({"result":{"disks":[{"childrens":[{"filesystem":"ext4","mountPoint":"/tmp/mnt/it's $(reboot) now",)"
               R"("name":"sdx1","path":"/dev/sdx1","sizeInt":"1000000000","total":"953.7 MiB","usage":25,)"
               R"("used":"238.4 MiB","uuid":"u1"},{"filesystem":"ext4","isReadOnly":true,"mountPoint":"/tmp/mnt/gone",)"
