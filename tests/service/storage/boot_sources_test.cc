@@ -4,6 +4,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "service/storage/recorded_machine.h"
 
 namespace {
@@ -43,14 +45,16 @@ TEST(BootSources, DevicesByNumber) {
         SCOPED_TRACE(c.name);
         testsupport::FixtureTree fx;
         fx.write("/proc/self/mountinfo", c.mountinfo);
-        fx.symlink("../../devices/pci0000:00/ata1/block/sda/sda2", "/sys/dev/block/8:2");
-        fx.write("/sys/class/block/sda2/partition", "2\n");
-        fx.symlink("../../devices/pci0000:00/ata2/block/sdb/sdb1", "/sys/dev/block/8:17");
-        fx.write("/sys/class/block/sdb1/partition", "1\n");
-        fx.symlink("../../devices/pci0000:00/nvme/nvme0/nvme0n1/nvme0n1p1", "/sys/dev/block/259:1");
-        fx.write("/sys/class/block/nvme0n1p1/partition", "1\n");
-        fx.symlink("../../devices/platform/mmc/mmcblk0", "/sys/dev/block/179:0");
-        fx.symlink("../../devices/virtual/block/loop0", "/sys/dev/block/7:0");
+        // Device number, where /sys/dev/block leads, and whether it is a partition.
+        for (auto [number, device, partition] : {std::tuple{"8:2", "ata1/block/sda/sda2", true},
+                                                 {"8:17", "ata2/block/sdb/sdb1", true},
+                                                 {"259:1", "nvme/nvme0/nvme0n1/nvme0n1p1", true},
+                                                 {"179:0", "mmc/mmcblk0", false},
+                                                 {"7:0", "virtual/block/loop0", false}}) {
+            std::string dev = device;
+            fx.symlink("../../devices/" + dev, std::string("/sys/dev/block/") + number);
+            if (partition) fx.write("/sys/class/block/" + dev.substr(dev.rfind('/') + 1) + "/partition", "1\n");
+        }
         fx.write("/sys/block/loop0/loop/backing_file", "/mnt/my disk/overlay.img\n");
         auto names = service::systemDeviceNames();
         EXPECT_EQ(std::vector<std::string>(names.begin(), names.end()), c.want);
