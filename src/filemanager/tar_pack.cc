@@ -116,6 +116,8 @@ Error compressToTar(const std::vector<std::string>& sources, const std::string& 
     struct stat self;
     if (::fstat(fd.get(), &self) != 0) return pathError("stat", archive, errno);
 
+    // Before the writer: freeing the writer after a failure still writes its end through `file`.
+    TarFile file{fd.get(), archive, {}};
     std::unique_ptr<struct archive, ArchiveFree> a(archive_write_new());
     struct archive* w = a.get();
     int rc = archive_write_set_format_pax_restricted(w);
@@ -127,7 +129,6 @@ Error compressToTar(const std::vector<std::string>& sources, const std::string& 
     }
     // The stream ends with the two end-of-archive blocks, not padded out to a 10 KiB record.
     if (rc == ARCHIVE_OK) rc = archive_write_set_bytes_in_last_block(w, 1);
-    TarFile file{fd.get(), archive, {}};
     if (rc == ARCHIVE_OK) rc = archive_write_open2(w, &file, nullptr, &TarFile::write, nullptr, nullptr);
     if (rc != ARCHIVE_OK) return file.failure(w);
 
