@@ -14,17 +14,7 @@ using e2e::blocks;
 
 const std::string kLanFixture = std::string(TV_DEMO_FIXTURE) + "/../lan-router";
 
-// `post NAME PATH BODY` prints "== NAME" and the reply; `show NAME COMMAND...` the command's output.
-const char* kPrelude = R"(
-set -u
-up() { for ((i = 0; i < 200; i++)); do curl -s -o /dev/null "$@" && return 0; sleep 0.05; done; return 1; }
-L=http://127.0.0.1:3038/cgi-bin/luci/orvane/lanctrl
-S="X-Forwarded-Sid: dec0de00dec0de00dec0de00dec0de00"
-post() { printf '== %s\n' "$1"; curl -s -H "$S" -X POST --data-binary "$3" "$L/$2/"; }
-show() { printf '== %s\n' "$1"; shift; "$@" 2>&1; }
-tarnvale serve >/tmp/serve.log 2>&1 &
-up http://127.0.0.1:3038/ || { echo "no listener"; exit 1; }
-)";
+const std::string kPrelude = e2e::servePrelude("lanctrl");
 
 class LanControl : public e2e::TarnvaleSandbox {
 protected:
@@ -37,7 +27,7 @@ protected:
 };
 
 TEST_F(LanControl, WritesReachTheConfigurationAndAreAnnounced) {
-    auto r = sandbox_.shell(std::string(kPrelude) + R"sh(
+    auto r = sandbox_.shell(kPrelude + R"sh(
 post "tag" dhcpTagsConfig '{"action":"add","tagName":"tv","tagTitle":"TV $(touch /tmp/pwned)","dhcpOption":["3,192.168.1.8","6,192.168.1.8"]} trailing'
 show "tag stored" uci show dhcp.tv
 post "lease" staticDeviceConfig '{"action":"modify","assignedMac":"AA:00:00:00:00:05","assignedIP":"192.168.1.50","bindIP":true,"hostname":"pc","tagName":"tv"}'

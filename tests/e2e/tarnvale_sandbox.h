@@ -29,6 +29,23 @@ inline std::map<std::string, std::string> blocks(const std::string& out) {
     return found;
 }
 
+// The start of a script that talks to `tarnvale serve` about one route group: G is the
+// group's URL and S the live session's header; `post NAME PATH BODY` prints "== NAME" and
+// the reply, `show NAME COMMAND...` the command's output.
+inline std::string servePrelude(const std::string& group) {
+    return R"(
+set -u
+up() { for ((i = 0; i < 200; i++)); do curl -s -o /dev/null "$@" && return 0; sleep 0.05; done; return 1; }
+G=http://127.0.0.1:3038/cgi-bin/luci/orvane/)" +
+           group + R"(
+S="X-Forwarded-Sid: dec0de00dec0de00dec0de00dec0de00"
+post() { printf '== %s\n' "$1"; curl -s -H "$S" -X POST --data-binary "$3" "$G/$2/"; }
+show() { printf '== %s\n' "$1"; shift; "$@" 2>&1; }
+tarnvale serve >/tmp/serve.log 2>&1 &
+up http://127.0.0.1:3038/ || { echo "no listener"; exit 1; }
+)";
+}
+
 class TarnvaleSandbox : public testing::Test {
 protected:
     void SetUp() override {

@@ -16,17 +16,7 @@ using testsupport::Sandbox;
 const std::string kMt3000Fixture = std::string(TV_DEMO_FIXTURE) + "/../wifi-mt3000";
 const std::string kQcaFixture = std::string(TV_DEMO_FIXTURE) + "/../wifi-qca";
 
-// `post NAME PATH BODY` prints "== NAME" and the reply; `show NAME COMMAND...` the command's output.
-const char* kPrelude = R"(
-set -u
-up() { for ((i = 0; i < 200; i++)); do curl -s -o /dev/null "$@" && return 0; sleep 0.05; done; return 1; }
-W=http://127.0.0.1:3038/cgi-bin/luci/orvane/wireless
-S="X-Forwarded-Sid: dec0de00dec0de00dec0de00dec0de00"
-post() { printf '== %s\n' "$1"; curl -s -H "$S" -X POST --data-binary "$3" "$W/$2/"; }
-show() { printf '== %s\n' "$1"; shift; "$@" 2>&1; }
-tarnvale serve >/tmp/serve.log 2>&1 &
-up http://127.0.0.1:3038/ || { echo "no listener"; exit 1; }
-)";
+const std::string kPrelude = e2e::servePrelude("wireless");
 
 class WirelessRoutes : public e2e::TarnvaleSandbox {
 protected:
@@ -41,8 +31,8 @@ const char* kEncryptions = R"("encryptSelects":["OPEN","WPA2-PSK","WPA/WPA2-PSK"
 
 TEST_F(WirelessRoutes, ListPowerQuickSetupAndAGuestNetworkFromNothing) {
     board(kMt3000Fixture);
-    auto r = sandbox_.shell(std::string(kPrelude) + R"sh(
-show list curl -s -H "$S" "$W/list-iface/"
+    auto r = sandbox_.shell(kPrelude + R"sh(
+show list curl -s -H "$S" "$G/list-iface/"
 post power set-device-power '{"device":"mt798112","txpower":0}'
 show "power stored" uci get wireless.mt798112.txpower
 cp /etc/config/wireless /tmp/before
@@ -139,8 +129,8 @@ show log cat /tmp/serve.log
 TEST_F(WirelessRoutes, QcaEditThatMovesTheInterfaceRestartsTheNetwork) {
     board(kQcaFixture);
     sandbox_.addTool("/etc/init.d/network", Sandbox::fakeDirs().back() + "/stand-in");
-    auto r = sandbox_.shell(std::string(kPrelude) + R"sh(
-show list curl -s -H "$S" "$W/list-iface/"
+    auto r = sandbox_.shell(kPrelude + R"sh(
+show list curl -s -H "$S" "$G/list-iface/"
 post power set-device-power '{"device":"wifi0","txpower":70}'
 post move edit-iface '{"ifaceName":"wifi2g","ssid":"Barn","key":"hayloft1","encryption":"WPA2-PSK/WPA3-SEA","htmode":"auto","hwmode":"11b/g/n/ax/be","network":"iot"}'
 post "other band's mode" edit-iface '{"ifaceName":"wifi5g","encryption":"OPEN","htmode":"80","hwmode":"11b/g/n/ax/be","network":"lan"}'
