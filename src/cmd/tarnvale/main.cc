@@ -5,8 +5,12 @@
 #include <vector>
 
 #include "cmd/tarnvale/console.h"
+#include "cmd/tarnvale/dhcp_valid.h"
+#include "cmd/tarnvale/dhns_command.h"
+#include "cmd/tarnvale/iface_event.h"
 #include "cmd/tarnvale/log.h"
 #include "cmd/tarnvale/serve.h"
+#include "cmd/tarnvale/uci_change.h"
 #include "cmd/tarnvale/version.h"
 #include "platform/flags/app.h"
 #include "service/core/startup.h"
@@ -18,8 +22,9 @@ platform::flags::App newApp() {
         .name = "tarnvale",
         .usage = "tarnvale for OrvaneOS.",
         .action = cmd::runConsole,
-        // The administration and hook sub-commands follow `serve` once they exist.
-        .commands = {cmd::versionCommand(), cmd::serveCommand()},
+        // The administration sub-commands join between `serve` and the hooks once they exist.
+        .commands = {cmd::versionCommand(), cmd::serveCommand(), cmd::uciChangeCommand(), cmd::ifaceEventCommand(),
+                     cmd::dhcpValidCommand(), cmd::dhnsCommand()},
     };
 }
 

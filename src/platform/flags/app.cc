@@ -38,7 +38,8 @@ Error showHelp(const App& app, const std::vector<std::string>& words, std::ostre
     return {};
 }
 
-Error runCommand(const App& app, const Command& command, const std::vector<std::string>& words, std::ostream& out) {
+Error runCommand(const App& app, const Command& command, const std::vector<std::string>& words,
+                 const std::vector<std::string>& whole, std::ostream& out) {
     FlagSet set(app.name + " " + command.name);
     set.setOutput(nullptr);
     for (const Flag& flag : command.flags) {
@@ -60,7 +61,7 @@ Error runCommand(const App& app, const Command& command, const std::vector<std::
         out << "Incorrect Usage: " << err.message() << "\n\n" << *commandHelp(app, command.name);
         return err;
     }
-    Context ctx(set, set.args());
+    Context ctx(set, set.args(), whole);
     if (helpRequested(ctx)) {
         out << *commandHelp(app, command.name);
         return {};
@@ -97,7 +98,7 @@ Error run(const App& app, const std::vector<std::string>& args, std::ostream& ou
         const std::vector<std::string> rest(words.begin() + 1, words.end());
         if (words.front() == kHelpName || words.front() == kHelpAlias) return showHelp(app, rest, out);
         for (const Command& command : app.commands) {
-            if (command.name == words.front()) return runCommand(app, command, rest, out);
+            if (command.name == words.front()) return runCommand(app, command, rest, args, out);
         }
     }
     // No command named: only the help switch is understood here; any other
@@ -105,7 +106,7 @@ Error run(const App& app, const std::vector<std::string>& args, std::ostream& ou
     FlagSet global(app.name);
     global.setOutput(nullptr);
     defineHelpFlag(global);
-    Context ctx(global, words);
+    Context ctx(global, words, args);
     if ((!global.parse(words) && helpRequested(ctx)) || !app.action) {
         out << appHelp(app);
         return {};

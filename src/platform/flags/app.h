@@ -39,16 +39,20 @@ using Flag = std::variant<StringFlag, BoolFlag, IntFlag>;
 // that the command does not define reads as the zero value.
 class Context {
 public:
-    Context(const FlagSet& flags, std::vector<std::string> args) : flags_(flags), args_(std::move(args)) {}
+    Context(const FlagSet& flags, std::vector<std::string> args, std::vector<std::string> whole = {})
+        : flags_(flags), args_(std::move(args)), whole_(std::move(whole)) {}
 
     std::string string(std::string_view name) const;
     bool boolean(std::string_view name) const;
     int64_t integer(std::string_view name) const;
     const std::vector<std::string>& args() const { return args_; }
+    // The process's whole command line, program name first.
+    const std::vector<std::string>& wholeArgs() const { return whole_; }
 
 private:
     const FlagSet& flags_;
     std::vector<std::string> args_;
+    std::vector<std::string> whole_;
 };
 
 using Action = std::function<Error(const Context&)>;

@@ -16,6 +16,7 @@ struct Seen {
     std::string action;
     std::map<std::string, std::string> values;
     std::vector<std::string> args;
+    std::vector<std::string> whole;
 };
 
 class AppTest : public ::testing::Test {
@@ -23,7 +24,7 @@ protected:
     // An action that records its context; `names` are the flags it reads.
     Action record(std::string action, std::vector<std::string> names = {}) {
         return [this, action, names](const Context& ctx) {
-            seen = Seen{action, {}, ctx.args()};
+            seen = Seen{action, {}, ctx.args(), ctx.wholeArgs()};
             for (const std::string& name : names) {
                 if (name == "more") {
                     seen->values[name] = ctx.boolean(name) ? "true" : "false";
@@ -144,6 +145,10 @@ TEST_F(AppTest, RunsTheNamedCommandWithItsFlagsAndWords) {
         EXPECT_EQ(seen->action, c.action) << trace;
         EXPECT_EQ(seen->values, c.values) << trace;
         EXPECT_EQ(seen->args, c.args) << trace;
+        // The whole command line stays in reach, program name first.
+        std::vector<std::string> whole{"/usr/sbin/tarnvale"};
+        whole.insert(whole.end(), c.words.begin(), c.words.end());
+        EXPECT_EQ(seen->whole, whole) << trace;
         EXPECT_EQ(out.str(), "") << trace;
     }
 }
