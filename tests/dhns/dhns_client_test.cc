@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "dhns/conn_pair.h"
+#include "dhns/conn_test_util.h"
 #include "dhns/message.h"
 #include "dhns/setup_request.h"
 #include "lib/logger/capture_writer.h"
@@ -19,22 +19,10 @@
 namespace {
 
 using namespace std::chrono_literals;
+using dhnstest::readHead;
 using dhnstest::readRest;
 using testing::HasSubstr;
 using testing::StartsWith;
-
-// Reads up to and with the empty line that ends a head.
-std::string readHead(platform::http::Conn& conn) {
-    std::string head;
-    char c;
-    conn.setReadDeadline(platform::SteadyClock::now() + 5s);
-    while (!head.ends_with("\r\n\r\n")) {
-        auto n = conn.read(&c, 1);
-        if (!n || *n == 0) break;
-        head += c;
-    }
-    return head;
-}
 
 std::string expectedHead(std::string_view path, std::string_view name, std::string_view value) {
     return dhns::setupHead(path, name, value).value();

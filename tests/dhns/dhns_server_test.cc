@@ -9,7 +9,7 @@
 #include <future>
 #include <thread>
 
-#include "dhns/conn_pair.h"
+#include "dhns/conn_test_util.h"
 #include "dhns/message.h"
 #include "lib/logger/capture_writer.h"
 #include "platform/http/listener.h"

@@ -7,7 +7,7 @@
 #include <array>
 #include <thread>
 
-#include "dhns/conn_pair.h"
+#include "dhns/conn_test_util.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "dhns/conn_pair.h"
+#include "dhns/conn_test_util.h"
 #include "platform/http/listener.h"
 #include "support/fixture_tree.h"
 

@@ -8,12 +8,14 @@
 #include <fstream>
 #include <future>
 
+#include "dhns/conn_test_util.h"
 #include "platform/http/listener.h"
 #include "tarnvale_sandbox.h"
 
 namespace {
 
 using namespace std::chrono_literals;
+using dhnstest::readHead;
 using testing::MatchesRegex;
 
 // `run NAME COMMAND...` prints "== NAME", the command's standard output, its status, then its
@@ -118,29 +120,6 @@ echo "== log"
 sed -E 's|^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{8} ||' /tmp/dhns.log
 )sh";
 
-std::string readHead(platform::http::Conn& conn) {
-    std::string head;
-    char c;
-    conn.setReadDeadline(platform::SteadyClock::now() + 10s);
-    while (!head.ends_with("\r\n\r\n")) {
-        auto n = conn.read(&c, 1);
-        if (!n || *n == 0) break;
-        head += c;
-    }
-    return head;
-}
-
-std::string readAll(platform::http::Conn& conn) {
-    std::string out;
-    char buf[4096];
-    conn.setReadDeadline(platform::SteadyClock::now() + 10s);
-    for (;;) {
-        auto n = conn.read(buf, sizeof buf);
-        if (!n || *n == 0) return out;
-        out.append(buf, *n);
-    }
-}
-
 std::string setupHead(const std::string& path, const std::string& header) {
     std::string head = "GET " + path + " HTTP/1.1\r\nHost: \r\nUser-Agent: Go-http-client/1.1\r\nBufferLen: 000\r\n" +
                        header + "\r\n\r\n";
@@ -176,7 +155,8 @@ TEST_F(NamespaceProcess, AgainstAPlainListener) {
         (*reverse)->write("GET /api/dhns/alive/ HTTP/1.1\r\nHost: localhost\r\n\r\n"
                           "POST /api/dhns/static/ HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
                           std::to_string(address.size()) + "\r\nConnection: close\r\n\r\n" + address));
-    std::string replies = readAll(**reverse);
+    (*reverse)->setReadDeadline(platform::SteadyClock::now() + 10s);
+    std::string replies = dhnstest::readRest(**reverse);
     EXPECT_THAT(replies, MatchesRegex("HTTP/1\\.1 200 OK\r\n(.*\r\n)*\r\nOK"
                                       "HTTP/1\\.1 200 OK\r\n(.*\r\n)*\r\nOK"));
 

@@ -1,8 +1,9 @@
-// Two connected ends of a unix stream socket pair, as the DHNS code sees its connections.
+// Connections for the DHNS tests: socket pairs, and reading what a peer sent.
 #pragma once
 
 #include <sys/socket.h>
 
+#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -17,6 +18,19 @@ inline std::pair<std::unique_ptr<platform::http::FdConn>, std::unique_ptr<platfo
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds) != 0) throw std::runtime_error("socketpair");
     return {std::make_unique<platform::http::FdConn>(fds[0], "a"),
             std::make_unique<platform::http::FdConn>(fds[1], "b")};
+}
+
+// Up to and with the empty line that ends a head, waiting at most 10 s.
+inline std::string readHead(platform::http::Conn& conn) {
+    std::string head;
+    char c;
+    conn.setReadDeadline(platform::SteadyClock::now() + std::chrono::seconds(10));
+    while (!head.ends_with("\r\n\r\n")) {
+        auto n = conn.read(&c, 1);
+        if (!n || *n == 0) break;
+        head += c;
+    }
+    return head;
 }
 
 // Everything the connection yields until it ends or fails.
