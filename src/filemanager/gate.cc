@@ -4,12 +4,12 @@
 #include <array>
 #include <cctype>
 
-#include "filemanager/confirm_slots.h"
 #include "filemanager/luci_session.h"
 #include "filemanager/reply.h"
 #include "filemanager/reply_bodies.h"
 #include "filemanager/reply_writer.h"
 #include "platform/cookie.h"
+#include "platform/slots.h"
 
 namespace filemanager {
 namespace {
@@ -103,7 +103,7 @@ Handler basicAuth(std::string user, std::string pass, Handler next) {
 }
 
 Handler luciAuthMiddleware(std::string luciBase, Handler next, ConfirmLimits limits) {
-    auto slots = std::make_shared<ConfirmSlots>(limits.concurrent);
+    auto slots = std::make_shared<platform::Slots>(limits.concurrent);
     return [address = std::move(luciBase) + "/cgi-bin/luci", next = std::move(next), timeout = limits.timeout, slots](
                platform::http::ResponseWriter& w, platform::http::Request& r) {
         if (r.query().get("host").empty()) return jsonError(w, 400, "invalid host");
@@ -118,7 +118,7 @@ Handler luciAuthMiddleware(std::string luciBase, Handler next, ConfirmLimits lim
                 // Worded as the client words a request that ran out of time.
                 valid = platform::fail(platform::wrapPrefix("Post \"" + address + "\": ", ctx.err()));
             } else {
-                SlotHold hold(*slots);
+                platform::SlotHold hold(*slots);
                 valid = validateLuCISession(ctx, address, *token);
             }
             cancel();

@@ -16,17 +16,26 @@ std::vector<std::string_view> split(std::string_view text, char sep) {
     return parts;
 }
 
-Result<int64_t> atoi(std::string_view s) {
+namespace {
+
+// A decimal within 64 bits; `fn` is the Go function its errors name.
+Result<int64_t> parseDecimal(std::string_view s, std::string_view fn) {
     std::string_view digits = s;
     if (!digits.empty() && (digits.front() == '+' || digits.front() == '-')) digits.remove_prefix(1);
     bool numeric = !digits.empty() && digits.find_first_not_of("0123456789") == std::string_view::npos;
-    if (!numeric) return fail(fmt::format("strconv.Atoi: parsing {}: invalid syntax", goQuote(s)));
+    if (!numeric) return fail(fmt::format("strconv.{}: parsing {}: invalid syntax", fn, goQuote(s)));
     int64_t v = 0;
     std::string_view text = s.front() == '+' ? s.substr(1) : s;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
     if (ec != std::errc() || end != text.data() + text.size())
-        return fail(fmt::format("strconv.Atoi: parsing {}: value out of range", goQuote(s)));
+        return fail(fmt::format("strconv.{}: parsing {}: value out of range", fn, goQuote(s)));
     return v;
 }
+
+}  // namespace
+
+Result<int64_t> atoi(std::string_view s) { return parseDecimal(s, "Atoi"); }
+
+Result<int64_t> parseInt(std::string_view s) { return parseDecimal(s, "ParseInt"); }
 
 }  // namespace platform

@@ -17,4 +17,7 @@ std::vector<std::string_view> split(std::string_view text, char sep);
 // Go's "strconv.Atoi: parsing "x": invalid syntax" or "...: value out of range".
 Result<int64_t> atoi(std::string_view text);
 
+// strconv.ParseInt(text, 10, 64): Atoi's rules, its errors naming "strconv.ParseInt".
+Result<int64_t> parseInt(std::string_view text);
+
 }  // namespace platform

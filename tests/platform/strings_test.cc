@@ -40,4 +40,11 @@ TEST(Atoi, SignsDigitsRangeAndGoErrors) {
     }
 }
 
+TEST(ParseInt, AtoisRulesUnderItsOwnName) {
+    EXPECT_EQ(*platform::parseInt("-8080"), -8080);
+    EXPECT_EQ(platform::parseInt("0x50").error().message(), "strconv.ParseInt: parsing \"0x50\": invalid syntax");
+    EXPECT_EQ(platform::parseInt("99999999999999999999").error().message(),
+              "strconv.ParseInt: parsing \"99999999999999999999\": value out of range");
+}
+
 }  // namespace
