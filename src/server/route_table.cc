@@ -3,7 +3,9 @@
 #include "server/app_routes.h"
 #include "server/guide_routes.h"
 #include "server/nas_routes.h"
+#include "server/nas_share_routes.h"
 #include "server/network_routes.h"
+#include "server/share_routes.h"
 #include "server/system_routes.h"
 #include "server/tarnvale_routes.h"
 #include "server/wireless_routes.h"
@@ -15,7 +17,8 @@ namespace {
 constexpr RouteGroup kGroups[] = {
     networkRoutes,
     systemRoutes,
-    nasRoutes,  // nas: service/status to melkory/enable
+    nasRoutes,       // nas: service/status to melkory/enable, the disk rows
+    nasShareRoutes,  // and the quick-sharing rows of the same run
     appRoutes,
     guideRoutes,  // guide: dns-config to soft-source/list
     systemPowerRoutes,
@@ -28,7 +31,7 @@ constexpr RouteGroup kGroups[] = {
     tarnvaleRoutes,
     networkInterfaceConfigRoutes,
     // guide: docker/switch, global-folders
-    // share
+    shareRoutes,
     wirelessRoutes,
     systemModuleRoutes,
 };
