@@ -76,9 +76,9 @@ using NasMelkoryEnableResponse = ResultResponse<NasMelkoryEnableResponseResult>;
 template <class R>
 constexpr auto webdavInfoFields() {
     namespace json = platform::json;
-    return std::tuple{
-        json::field("password", &R::Password, json::omitempty), json::field("path", &R::Path, json::omitempty),
-        json::field("port", &R::Port, json::omitempty), json::field("username", &R::Username, json::omitempty)};
+    return std::tuple{json::field("password", &R::Password, json::omitempty),
+                      json::field("path", &R::Path, json::omitempty), json::field("port", &R::Port, json::omitempty),
+                      json::field("username", &R::Username, json::omitempty)};
 }
 
 }  // namespace models

@@ -27,17 +27,16 @@ using platform::shellQuote;
 // command line. The script's status is smbpasswd's.
 platform::Error addSambaUser(const platform::Context& ctx, const std::string& user, const std::string& password) {
     const std::string name = shellQuote(user);
-    return utils::BatchRun(ctx,
-                           {"useradd " + name + " -g users -s /sbin/nologin -d /dev/null",
-                            "printf '%s\\n' " + shellQuote(password) + " " + shellQuote(password) +
-                                " | smbpasswd -a -s " + name},
-                           0);
+    return utils::BatchRun(
+        ctx,
+        {"useradd " + name + " -g users -s /sbin/nologin -d /dev/null",
+         "printf '%s\\n' " + shellQuote(password) + " " + shellQuote(password) + " | smbpasswd -a -s " + name},
+        0);
 }
 
 // The share as the section after the last one; the whole `uci set` word is quoted, the
 // section's index brackets included.
-platform::Error addShareSection(const platform::Context& ctx, const models::NasSambaCreateRequest& req,
-                                size_t index) {
+platform::Error addShareSection(const platform::Context& ctx, const models::NasSambaCreateRequest& req, size_t index) {
     const std::string share = fmt::format("samba4.@sambashare[{}].", index);
     auto set = [&share](const char* option, const std::string& value) {
         return "uci set " + shellQuote(share + option + "=" + value);

@@ -44,12 +44,12 @@ Error ShareWebdavConfigUpdate(const platform::Context& ctx, platform::io::Reader
 platform::Result<models::ShareProtocolSambaResponse> ShareSambaConfig(const platform::Context&) {
     if (Error e = uci::LoadConfig("samba4", true)) return platform::fail(e);
     return models::ShareProtocolSambaResponse{
-        .Result = models::ShareProtocolSambaConfig{
-            .AllowLegacy = sambaSwitch("allow_legacy_protocols"),
-            .Description = uci::GetLast("samba4", kSamba, "description").value_or(""),
-            .DisableNetbios = sambaSwitch("disable_netbios"),
-            .EnableMacosCompatible = sambaSwitch("macos"),
-            .Workgroup = uci::GetLast("samba4", kSamba, "workgroup").value_or("")}};
+        .Result =
+            models::ShareProtocolSambaConfig{.AllowLegacy = sambaSwitch("allow_legacy_protocols"),
+                                             .Description = uci::GetLast("samba4", kSamba, "description").value_or(""),
+                                             .DisableNetbios = sambaSwitch("disable_netbios"),
+                                             .EnableMacosCompatible = sambaSwitch("macos"),
+                                             .Workgroup = uci::GetLast("samba4", kSamba, "workgroup").value_or("")}};
 }
 
 Error ShareSambaConfigUpdate(const platform::Context& ctx, platform::io::Reader& body) {

@@ -57,9 +57,9 @@ Error ShareUserCreate(const platform::Context& ctx, platform::io::Reader& body) 
         if (!isLowerName(req.UserName)) return Error(kInvalidUsername);
         if (lastCorviskSection("user", "username", req.UserName)) return Error("user already exist");
         const std::string user = "corvisk." + corviskSection("user", corviskSections("user").size());
-        return runCorviskBatch(ctx, {"add corvisk user ", "set " + user + "=user",
-                                     "set " + user + ".username=" + uciWord(req.UserName),
-                                     "set " + user + ".password=" + uciWord(req.Password), "commit corvisk"});
+        return runCorviskBatch(
+            ctx, {"add corvisk user ", "set " + user + "=user", "set " + user + ".username=" + uciWord(req.UserName),
+                  "set " + user + ".password=" + uciWord(req.Password), "commit corvisk"});
     });
 }
 
@@ -68,9 +68,9 @@ Error ShareUserUpdate(const platform::Context& ctx, platform::io::Reader& body) 
         if (Error e = checkUserAndPassword(req, false)) return e;
         auto index = findUser(req.UserName);
         if (!index) return index.error();
-        return runCorviskBatch(ctx, {"set corvisk." + corviskSection("user", *index) +
-                                         ".password=" + uciWord(req.Password),
-                                     "commit corvisk"});
+        return runCorviskBatch(
+            ctx,
+            {"set corvisk." + corviskSection("user", *index) + ".password=" + uciWord(req.Password), "commit corvisk"});
     });
 }
 

@@ -19,13 +19,12 @@ platform::Result<models::NasWebdavCreateResponse> NasServiceWebdavCreate(const p
     if (anyControlChar({req.RootPath, req.Username, req.Password})) return platform::fail(kShareInvalidParams);
     // A batch on standard input: the password is on no command line.
     auto q = uciWord;
-    platform::Error err = utils::UCIBatchRun(ctx,
-                                             {"set gowebdav.config.root_dir=" + q(req.RootPath),
-                                              "set gowebdav.config.enable=1",
-                                              "set gowebdav.config.username=" + q(req.Username),
-                                              "set gowebdav.config.password=" + q(req.Password),
-                                              "set gowebdav.config.allow_wan=1", "commit gowebdav"},
-                                             "", 0);
+    platform::Error err = utils::UCIBatchRun(
+        ctx,
+        {"set gowebdav.config.root_dir=" + q(req.RootPath), "set gowebdav.config.enable=1",
+         "set gowebdav.config.username=" + q(req.Username), "set gowebdav.config.password=" + q(req.Password),
+         "set gowebdav.config.allow_wan=1", "commit gowebdav"},
+        "", 0);
     if (err) return platform::fail(err);
     (void)ctx.waitFor(std::chrono::milliseconds(1));
     (void)utils::BatchRun(ctx, {"/etc/init.d/gowebdav restart"}, 0);
