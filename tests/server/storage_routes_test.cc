@@ -1,0 +1,147 @@
+// The storage route table (groups nas, raid, smart and share): every registration behind
+// the gate and reaching its operation, and what the router answers around the rows.
+#include <gtest/gtest.h>
+
+#include "route_table_fixture.h"
+
+namespace {
+
+using testsupport::Reply;
+
+using servertest::kLive;
+using servertest::kPrefix;
+
+class StorageRoutes : public servertest::RouteTable {
+protected:
+    void SetUp() override {
+        build();
+        fx_.write("/etc/config/corvisk",
+                  "config global\n\toption webdav_port '5005'\n\nconfig user\n\toption username 'u1'\n\t"
+                  "option password 'p1'\n\nconfig share\n\toption name 's1'\n\toption path '/mnt/s1'\n");
+        fx_.write("/etc/config/samba4", "config samba\n\toption workgroup 'WG'\n");
+        fx_.write("/etc/config/gowebdav", "config gowebdav 'config'\n\toption root_dir '/mnt/w'\n");
+        fx_.write("/etc/passwd", "root:x:0:0:root:/root:/bin/ash\n");
+    }
+};
+
+// Every registration, twins included, with a text of its reply and of a command it ran.
+struct Route {
+    const char* method;
+    const char* path;
+    const char* body;
+    const char* reply;
+    const char* ran;
+};
+const char* kServiceStatus = R"({"result":{"melkory":{},"sambas":[],"webdav":{"path":"/mnt/w"}}})";
+const Route kRoutes[] = {
+    {"GET", "nas/service/status/", "", kServiceStatus, "uci get melkory.@melkory[0].preconfig"},
+    {"GET", "u/nas/service/status/", "", kServiceStatus, "uci get melkory.@melkory[0].preconfig"},
+    {"GET", "nas/disk/status/", "", R"({"error":"exit status 1","success":-1000})", "lsblk"},
+    {"POST", "nas/samba/create", R"({"shareName":"s","rootPath":"/p","username":"kim","password":"pw"})",
+     R"({"result":{"sambaUrl":"smb:///s"}})", "smbpasswd -a -s 'kim'"},
+    {"POST", "nas/webdav/create", R"({"rootPath":"/p","username":"w","password":"pw"})",
+     R"({"result":{"username":"w"}})", "set gowebdav.config.root_dir='/p'"},
+    {"GET", "nas/webdav/status/", "", R"({"result":{"path":"/mnt/w"}})", ""},
+    {"POST", "nas/melkory/enable", "", R"({"result":{"port":"8899"}})", "uci get melkory.@melkory[0].enabled"},
+    {"POST", "u/nas/melkory/enable", "", R"({"result":{"port":"8899"}})", "uci get melkory.@melkory[0].enabled"},
+    {"GET", "share/user/list/", "", R"({"result":{"users":[{"password":"p1","userName":"u1"}]}})", ""},
+    {"POST", "share/user/create/", R"({"userName":"u2","password":"p"})", R"({"success":0})",
+     "set corvisk.@user[1].username='u2'"},
+    {"POST", "share/user/update/", R"({"userName":"u1","password":"p"})", R"({"success":0})",
+     "set corvisk.@user[0].password='p'"},
+    {"POST", "share/user/delete/", R"({"userName":"u1"})", R"({"success":0})", "del corvisk.@user[0]"},
+    {"GET", "share/service/list/", "", R"({"result":{"services":[{"name":"s1","path":"/mnt/s1","users":[)", ""},
+    {"POST", "share/service/create/", R"({"name":"s2","path":"/p"})", R"({"success":0})",
+     "set corvisk.@share[1].name='s2'"},
+    {"POST", "share/service/update/", R"({"name":"s1","path":"/p"})", R"({"success":0})", "del corvisk.@share[0].ro"},
+    {"POST", "share/service/delete/", R"({"name":"s1"})", R"({"success":0})", "del corvisk.@share[0]\n"},
+    {"GET", "share/protocol/webdav/", "", R"({"result":{"port":5005}})", ""},
+    {"POST", "share/protocol/webdav/", R"({"port":6000})", R"({"success":0})",
+     "set corvisk.@global[0].webdav_port=6000"},
+    {"GET", "share/protocol/samba/", "", R"({"result":{"workgroup":"WG"}})", ""},
+    {"POST", "share/protocol/samba/", R"({"workgroup":"W","description":"d"})", R"({"success":0})",
+     "/etc/init.d/samba4 reload"},
+};
+
+TEST_F(StorageRoutes, EveryRouteIsGated) {
+    for (const auto& route : kRoutes) {
+        SCOPED_TRACE(std::string(route.method) + " " + route.path);
+        auto seen = serve(route.method, route.path, route.body);
+        EXPECT_EQ(seen.status, 200);
+        EXPECT_EQ(seen.body, "{\"success\":-1001}\n");
+    }
+    EXPECT_EQ(commands(), "") << "no operation ran";
+}
+
+TEST_F(StorageRoutes, EveryRouteReachesItsOperation) {
+    fake_.onArgs({"ubus", "-S", "call", "network.interface", "dump"}, Reply{R"({"interface":[]})"});
+    fake_.onScript("uci get melkory.@melkory[0].enabled", Reply{"1\n"});
+    fake_.onScript("uci get melkory.@melkory[0].port", Reply{"8899\n"});
+    // Other uci reads and the disk listing fail; scripts on standard input (the writes) succeed.
+    fake_.on([](const platform::exec::Command& c) { return c.argv.size() == 3; }, Reply{"", "", 1});
+    fake_.on([](const platform::exec::Command&) { return true; }, Reply{});
+    for (const auto& route : kRoutes) {
+        SCOPED_TRACE(std::string(route.method) + " " + route.path);
+        size_t before = fake_.calls().size();
+        auto seen = serve(route.method, route.path, route.body, kLive.c_str());
+        EXPECT_EQ(seen.status, 200);
+        EXPECT_EQ(seen.body.find(route.reply), 0u) << seen.body;
+        EXPECT_NE(commands(before).find(route.ran), std::string::npos) << commands(before);
+    }
+}
+
+TEST_F(StorageRoutes, FailuresAreTheEnvelope) {
+    const std::pair<const char*, const char*> cases[][2] = {
+        {{"share/user/create/", R"({"userName":"Root","password":"p"})"},
+         {R"({"error":"invalid username, should begin with lowercase letter","success":-1000})", ""}},
+        {{"share/protocol/webdav/", R"({"port":0})"}, {R"({"error":"invalid port","success":-1000})", ""}},
+        {{"share/service/create/", "{"}, {R"({"error":"unexpected end of JSON input","success":-1000})", ""}},
+        {{"nas/samba/create", R"({"shareName":"s"})"}, {R"({"error":"param missing","success":-1000})", ""}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c[0].first);
+        auto seen = serve("POST", c[0].first, c[0].second, kLive.c_str());
+        EXPECT_EQ(seen.status, 200);
+        EXPECT_EQ(seen.body, std::string(c[1].first) + "\n");
+    }
+    EXPECT_EQ(commands().find("uci"), std::string::npos) << commands();
+}
+
+// What the router answers around the rows; none of it reaches the gate or an operation.
+TEST_F(StorageRoutes, AnswersAroundTheRoutes) {
+    struct Case {
+        const char* method;
+        const char* path;
+        int status;
+        std::string allow, location;
+    };
+    const Case cases[] = {
+        {"POST", "nas/samba/create/", 307, "", kPrefix + "nas/samba/create"},
+        {"POST", "nas/webdav/create/", 307, "", kPrefix + "nas/webdav/create"},
+        {"POST", "nas/melkory/enable/", 307, "", kPrefix + "nas/melkory/enable"},
+        {"POST", "u/nas/melkory/enable/", 307, "", kPrefix + "u/nas/melkory/enable"},
+        {"POST", "share/user/create", 307, "", kPrefix + "share/user/create/"},
+        {"GET", "nas/service/status", 301, "", kPrefix + "nas/service/status/"},
+        {"GET", "nas/samba/create", 405, "OPTIONS, POST", ""},
+        {"GET", "u/nas/melkory/enable", 405, "OPTIONS, POST", ""},
+        {"POST", "nas/service/status/", 405, "GET, OPTIONS", ""},
+        {"POST", "nas/webdav/status/", 405, "GET, OPTIONS", ""},
+        {"POST", "nas/disk/status/", 405, "GET, OPTIONS", ""},
+        {"POST", "share/user/list/", 405, "GET, OPTIONS", ""},
+        {"GET", "share/user/delete/", 405, "OPTIONS, POST", ""},
+        {"PUT", "share/protocol/samba/", 405, "GET, OPTIONS, POST", ""},
+        {"OPTIONS", "share/protocol/webdav/", 200, "GET, OPTIONS, POST", ""},
+        {"GET", "u/nas/webdav/status/", 404, "", ""},
+        {"GET", "u/share/user/list/", 404, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.method) + " " + c.path);
+        auto seen = serve(c.method, c.path);
+        EXPECT_EQ(seen.status, c.status);
+        EXPECT_EQ(seen.allow, c.allow);
+        EXPECT_EQ(seen.location, c.location);
+    }
+    EXPECT_EQ(commands(), "");
+}
+
+}  // namespace
