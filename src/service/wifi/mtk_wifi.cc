@@ -59,6 +59,7 @@ platform::Error MtkWifi::WirelessEditIface(const platform::Context& ctx, const W
     if (std::find(b_.encryptSelects.begin(), b_.encryptSelects.end(), info.Encryption) == b_.encryptSelects.end())
         return platform::Error("invalid encryption");
     const std::string& s = info.IfaceName;
+    if (!validSectionName(s)) return platform::Error("device not found");
     if (!isGuestName(s)) return EditOneIface(ctx, info);
     if (!sectionExists(s)) return platform::Error("Enable guest wifi first");
     return utils::BatchRun(

@@ -67,6 +67,7 @@ platform::Error QcaWifi::WirelessEditIface(const platform::Context& ctx, const W
     if (std::find(encryptSelects_.begin(), encryptSelects_.end(), info.Encryption) == encryptSelects_.end())
         return platform::Error("invalid encryption");
     const std::string& s = info.IfaceName;
+    if (!validSectionName(s)) return platform::Error("device not found");
     if (!isGuestName(s)) return EditOneIface(ctx, info);
     if (!sectionExists(s)) return platform::Error("Enable guest wifi first");
     QcaEncryption enc = encryptTitle2Value(info.Encryption);

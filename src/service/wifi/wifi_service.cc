@@ -57,7 +57,6 @@ platform::Error WirelessEditIface(const platform::Context& ctx, platform::io::Re
     if (platform::Error e = decode(info, body)) return e;
     auto d = selectedDriver();
     if (!d) return d.error();
-    if (!validSectionName(info.IfaceName)) return platform::Error("device not found");
     if (platform::Error e = checkText(info)) return e;
     return (*d)->WirelessEditIface(ctx, info);
 }

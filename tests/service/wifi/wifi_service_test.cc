@@ -284,6 +284,9 @@ TEST(WifiService, ControlCharactersAndStrangeNamesNeverReachAScript) {
         {service::WirelessEditIface, R"({"ifaceName":"guest2g","key":"k\u0000ey","encryption":"OPEN"})", "invalid key"},
         {service::WirelessEditIface, R"({"ifaceName":"wifi2g;reboot","encryption":"OPEN"})", "device not found"},
         {service::WirelessEditIface, R"({"ifaceName":"@wifi-iface[0]","encryption":"OPEN"})", "device not found"},
+        // An encryption the board does not offer is answered first, whatever the name.
+        {service::WirelessEditIface, R"({"encryption":"WEP"})", "invalid encryption"},
+        {service::WirelessEditIface, R"({"ifaceName":"guest2g;reboot","encryption":"WEP"})", "invalid encryption"},
         {service::WirelessQuickSetupIface,
          R"({"wifi2g":{"ifaceName":"wifi2g","ssid":"home","key":"secret12\r"},)"
          R"("wifi5g":{"ifaceName":"wifi5g","ssid":"home-5","key":"secret55"}})",
