@@ -1,4 +1,5 @@
-// The nas routes from service/status to melkory/enable.
+// The nas routes: disks and partitions (service/status to melkory/enable), and the
+// sandbox mode, registered in a later run.
 #pragma once
 
 #include "server/route_helpers.h"
@@ -6,5 +7,6 @@
 namespace server {
 
 void nasRoutes(Registrar& r);
+void nasSandboxRoutes(Registrar& r);
 
 }  // namespace server

@@ -22,7 +22,7 @@ constexpr RouteGroup kGroups[] = {
     appRoutes,
     guideRoutes,  // guide: dns-config to soft-source/list
     systemPowerRoutes,
-    // nas: the sandbox routes
+    nasSandboxRoutes,
     networkInterfaceStatusRoutes,
     // guide: ddns to zunmesh/config
     networkPublicNetRoutes,
