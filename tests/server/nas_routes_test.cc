@@ -53,6 +53,43 @@ TEST_F(NasRoutes, DiskStatus) {
     EXPECT_EQ(serve("POST", kStatus, "", servertest::kLive.c_str()).status, 405);
 }
 
+// Every preparation and sandbox row: behind the gate, and reaching its own operation (an
+// empty body, and every command failing, show which one answered).
+TEST_F(NasRoutes, PreparationAndSandboxRows) {
+    fake_.on([](const platform::exec::Command&) { return true; }, Reply{"", "", 1});
+    const std::string decode = R"({"error":"unexpected end of JSON input","success":-1000})"
+                               "\n";
+    struct Case {
+        const char* method;
+        std::string path;
+        std::string want;
+    };
+    const Case cases[] = {
+        {"POST", "nas/disk/init/", decode},
+        {"POST", "nas/disk/mountpoint/", decode},
+        {"POST", "nas/disk/initrest/", "{\"error\":\"获取参数失败\",\"success\":-1000}\n"},
+        {"POST", "nas/disk/partition/format", decode},
+        {"POST", "nas/disk/partition/mount", decode},
+        {"POST", "nas/sandbox/", decode},
+        {"POST", "nas/sandbox/commit/", "{\"error\":\"提交失败exit status 1\",\"success\":-1000}\n"},
+        {"POST", "u/nas/sandbox/commit/", "{\"error\":\"提交失败exit status 1\",\"success\":-1000}\n"},
+        {"POST", "nas/sandbox/exit/", "{\"error\":\"退出失败exit status 1\",\"success\":-1000}\n"},
+        {"POST", "nas/sandbox/reset/", "{\"error\":\"重置失败exit status 1\",\"success\":-1000}\n"},
+        {"GET", "nas/sandbox/disks/", "{\"error\":\"exit status 1\",\"success\":-1000}\n"},
+        {"GET", "nas/sandbox/", "{\"result\":{\"status\":\"unsupport\"}}\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const std::string path = "/cgi-bin/luci/orvane/" + c.path;
+        size_t before = fake_.calls().size();
+        EXPECT_EQ(serve(router_, c.method, path, false).body, "{\"success\":-1001}\n");
+        EXPECT_EQ(fake_.calls().size(), before) << "nothing ran before the gate";
+        auto seen = serve(router_, c.method, path, true);
+        EXPECT_EQ(seen.status, 200);
+        EXPECT_EQ(seen.body, c.want);
+    }
+}
+
 constexpr const char* kInside = "TV_NAS_STATUS_INSIDE";
 const std::string kOddDir = "/tmp/mnt/it's $(reboot) now";
 
