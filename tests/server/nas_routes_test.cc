@@ -80,11 +80,10 @@ TEST_F(NasRoutes, PreparationAndSandboxRows) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        const std::string path = "/cgi-bin/luci/orvane/" + c.path;
         size_t before = fake_.calls().size();
-        EXPECT_EQ(serve(router_, c.method, path, false).body, "{\"success\":-1001}\n");
-        EXPECT_EQ(fake_.calls().size(), before) << "nothing ran before the gate";
-        auto seen = serve(router_, c.method, path, true);
+        EXPECT_EQ(serve(c.method, c.path).body, "{\"success\":-1001}\n");
+        EXPECT_EQ(commands(before), "") << "nothing ran before the gate";
+        auto seen = serve(c.method, c.path, "", servertest::kLive.c_str());
         EXPECT_EQ(seen.status, 200);
         EXPECT_EQ(seen.body, c.want);
     }
