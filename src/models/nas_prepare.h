@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "models/nas_disk.h"
 #include "models/result_response.h"
@@ -43,10 +42,9 @@ struct NasSandboxStatusResponseResult {
 };
 using NasSandboxStatusResponse = ResultResponse<NasSandboxStatusResponseResult>;
 
-struct NasSandboxDisksResponseResult {
-    std::vector<NasDiskInfo> Disks;
-};
-using NasSandboxDisksResponse = ResultResponse<NasSandboxDisksResponseResult>;
+// The same {"disks":[...]} as the disk status.
+using NasSandboxDisksResponseResult = NasDiskStatusResponseResult;
+using NasSandboxDisksResponse = NasDiskStatusResponse;
 
 }  // namespace models
 
@@ -96,12 +94,4 @@ constexpr auto platform::json::fields<models::NasSandboxStatusResponseResult>() 
 template <>
 constexpr auto platform::json::fields<models::NasSandboxStatusResponse>() {
     return models::resultResponseFields<models::NasSandboxStatusResponseResult>();
-}
-template <>
-constexpr auto platform::json::fields<models::NasSandboxDisksResponseResult>() {
-    return std::tuple{json::field("disks", &models::NasSandboxDisksResponseResult::Disks)};
-}
-template <>
-constexpr auto platform::json::fields<models::NasSandboxDisksResponse>() {
-    return models::resultResponseFields<models::NasSandboxDisksResponseResult>();
 }

@@ -15,8 +15,8 @@ namespace {
 using platform::Error;
 using platform::shellQuote;
 
-const std::array<std::string_view, 14> kSystemFolders{"/",     "/etc",  "/usr",  "/bin",  "/sbin",     "/lib", "/proc",
-                                                      "/sys",  "/dev",  "/boot", "/rom",  "/overlay", "/tmp", "/var"};
+const std::array<std::string_view, 14> kSystemFolders{"/",    "/etc", "/usr",  "/bin", "/sbin",    "/lib", "/proc",
+                                                      "/sys", "/dev", "/boot", "/rom", "/overlay", "/tmp", "/var"};
 
 }  // namespace
 
@@ -49,7 +49,9 @@ Error unmountPoint(const platform::Context& ctx, const std::string& mountPoint) 
 Error eraseDisk(const platform::Context& ctx, const std::string& device) {
     if (device.empty()) return Error("param missing");
     const std::string dev = shellQuote(device);
-    if (utils::BatchRun(ctx, {"dd if=/dev/zero of=" + dev + " bs=4096 count=8192", "parted -a optimal -s " + dev + " mklabel gpt"}, 0))
+    if (utils::BatchRun(
+            ctx, {"dd if=/dev/zero of=" + dev + " bs=4096 count=8192", "parted -a optimal -s " + dev + " mklabel gpt"},
+            0))
         return Error("erase disk failed " + device);
     return {};
 }
@@ -62,7 +64,8 @@ Error makePartition(const platform::Context& ctx, const std::string& device) {
 }
 
 Error formatExt4(const platform::Context& ctx, const std::string& device) {
-    if (utils::BatchOutput(ctx, {"mkfs.ext4 -F " + shellQuote(device)}, 0).second) return Error("格式化ext4失败" + device);
+    if (utils::BatchOutput(ctx, {"mkfs.ext4 -F " + shellQuote(device)}, 0).second)
+        return Error("格式化ext4失败" + device);
     return {};
 }
 

@@ -24,8 +24,8 @@ std::string uciSet(const std::string& section, const std::string& option, const 
 
 }  // namespace
 
-platform::Result<std::string> addFstab(const platform::Context& ctx, const std::string& uuid,
-                                       const std::string& target, bool keep) {
+platform::Result<std::string> addFstab(const platform::Context& ctx, const std::string& uuid, const std::string& target,
+                                       bool keep) {
     log().Debugln("AddFstab", "uuid", uuid, target);
     if (uuid.empty() || target.empty()) return platform::fail("addFstab param missing");
     std::optional<std::string> entry;

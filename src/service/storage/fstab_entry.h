@@ -11,8 +11,8 @@ namespace service {
 // Records uuid -> target (enabled), updating the entry of that UUID in place. With `keep`,
 // an entry that has a target keeps it and nothing is written. Returns the target recorded;
 // nothing is committed.
-platform::Result<std::string> addFstab(const platform::Context& ctx, const std::string& uuid,
-                                       const std::string& target, bool keep);
+platform::Result<std::string> addFstab(const platform::Context& ctx, const std::string& uuid, const std::string& target,
+                                       bool keep);
 
 // uci commit fstab.
 platform::Error commitFstab(const platform::Context& ctx);

@@ -18,8 +18,8 @@ namespace service {
 struct FormatTarget {
     const models::PartitionInfo* partition = nullptr;
 };
-platform::Result<FormatTarget> findFormatTarget(const std::vector<models::NasDiskInfo>& disks,
-                                                const std::string& path, const std::string& notFound);
+platform::Result<FormatTarget> findFormatTarget(const std::vector<models::NasDiskInfo>& disks, const std::string& path,
+                                                const std::string& notFound);
 
 // The first partition of `path` that is not mounted, or null.
 models::PartitionInfo* firstUnmounted(std::vector<models::NasDiskInfo>& disks, const std::string& path);
@@ -29,8 +29,7 @@ inline constexpr std::chrono::seconds kFormatSettle{3};
 
 // Formats `path`, mounts it at /mnt/<naming script's name> and records it in fstab.
 platform::Result<models::PartitionInfo> NasDiskPartitionFormatByDevicePath(
-    const platform::Context& ctx, const std::string& path,
-    std::chrono::steady_clock::duration settle = kFormatSettle);
+    const platform::Context& ctx, const std::string& path, std::chrono::steady_clock::duration settle = kFormatSettle);
 
 // POST nas/disk/partition/format.
 platform::Result<models::NasDiskPartitionFormatResponse> NasDiskPartitionFormat(const platform::Context& ctx,

@@ -1,12 +1,11 @@
 // Disk initialisation, the end-of-disk partition, format and mount: the commands each
 // request runs, in order, against a machine whose disks change as they run; and the
 // requests that must run no dd, parted, mkfs or mount at all.
-#include "service/storage/disk_init.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "platform/json/json.h"
+#include "service/storage/disk_init.h"
 #include "service/storage/partition_format.h"
 #include "service/storage/partition_mount.h"
 #include "service/storage/prepared_machine.h"
@@ -58,8 +57,9 @@ protected:
             m_.at(n, "block info", {s.blockInfo});
         }
         storagetest::install(fake_, {.bootSources = kBootSources,
-                                     .df = {{"sdb1", "Filesystem 1K-blocks Used Available Use% Mounted on\n"
-                                                     "/dev/sdb1 966000 24 900000 1% /mnt/x\n"}}});
+                                     .df = {{"sdb1",
+                                             "Filesystem 1K-blocks Used Available Use% Mounted on\n"
+                                             "/dev/sdb1 966000 24 900000 1% /mnt/x\n"}}});
     }
 
     template <auto Op>
@@ -94,18 +94,14 @@ TEST_F(DiskPrepare, InitWipesPartitionsFormatsMountsAndRecords) {
     m_.moves("mkfs.ext4 -F '/dev/sdb1'", 4);
     m_.moves("sh /usr/libexec/blockphy.sh sdb1", 4, Reply{"usb_data\n"});
     m_.moves("test -d '/mnt/usb_data' || mkdir -p '/mnt/usb_data'\nbusybox mount '/dev/sdb1' '/mnt/usb_data'\n", 4);
-    m_.moves(
-        "uci add fstab mount\nuci set 'fstab.@mount[-1].uuid=n3w'\nuci set 'fstab.@mount[-1].target=/mnt/usb_data'\n"
-        "uci set 'fstab.@mount[-1].enabled=1'\n",
-        4);
+    m_.moves(storagetest::newFstabEntry("n3w", "/mnt/usb_data"), 4);
     m_.moves("uci commit fstab\nblock mount\n", 4);
 
     std::string got = call<service::NasDiskInit>(R"({"name":"sdb","path":"/dev/sdb"})");
-    EXPECT_EQ(got,
-              R"({"result":{"childrens":[{"filesystem":"ext4","mountPoint":"/mnt/usb_data","name":"sdb1",)"
-              R"("number":1,"path":"/dev/sdb1","sizeInt":"982515712","total":"937.0 MiB","uuid":"n3w"}],)"
-              R"("members":null,"name":"sdb","partLabelType":"GPT","path":"/dev/sdb","size":"953.7 MiB",)"
-              R"("sizeInt":"1000000000","tranName":"scsi","venderModel":"USB Disk"}})");
+    EXPECT_EQ(got, R"({"result":{"childrens":[{"filesystem":"ext4","mountPoint":"/mnt/usb_data","name":"sdb1",)"
+                   R"("number":1,"path":"/dev/sdb1","sizeInt":"982515712","total":"937.0 MiB","uuid":"n3w"}],)"
+                   R"("members":null,"name":"sdb","partLabelType":"GPT","path":"/dev/sdb","size":"953.7 MiB",)"
+                   R"("sizeInt":"1000000000","tranName":"scsi","venderModel":"USB Disk"}})");
     EXPECT_EQ(m_.changes(), m_.declared());
 }
 
@@ -120,8 +116,7 @@ TEST_F(DiskPrepare, InitRefusesWithoutRunningAnything) {
     const Case cases[] = {
         {"no name", R"({"path":"/dev/sdb"})", "", "param missing"},
         {"no path", R"({"name":"sdb"})", "", "param missing"},
-        {"the name of one disk with the path of another", R"({"name":"sdb","path":"/dev/sda"})", "",
-         "disk not found"},
+        {"the name of one disk with the path of another", R"({"name":"sdb","path":"/dev/sda"})", "", "disk not found"},
         {"a path under another folder", R"({"name":"sdb","path":"/tmp/sdb"})", "", "disk not found"},
         {"the system disk", R"({"name":"sda","path":"/dev/sda"})", "", "disk not found"},
         {"a disk the inventory does not list", R"({"name":"sdz","path":"/dev/sdz"})", "", "disk not found"},
@@ -159,8 +154,8 @@ TEST(EndOfDiskSpan, AlignsInsideTheFreeArea) {
     const Case cases[] = {
         {1050624, 1953525134, std::pair<uint64_t, uint64_t>{1050624, 1953523712}},
         {1050625, 1953525134, std::pair<uint64_t, uint64_t>{1052672, 1953523712}},
-        {34, 2047, std::nullopt},                    // the gap before the first partition
-        {1953523712, 1953525134, std::nullopt},      // the tail gap of an aligned disk
+        {34, 2047, std::nullopt},                // the gap before the first partition
+        {1953523712, 1953525134, std::nullopt},  // the tail gap of an aligned disk
         {2048, 2048 + 16 * 2048 + 512, std::pair<uint64_t, uint64_t>{2048, 2048 + 16 * 2048}},
         {2048, 2048 + 16 * 2048 + 511, std::nullopt},
         {0, 100, std::nullopt},  // the end is before the 512 sectors kept free
@@ -193,10 +188,7 @@ TEST_F(DiskPrepare, InitRestMakesTheLastPartitionFormatsAndMountsIt) {
     m_.moves("mkfs.ext4 -F '/dev/sdb2'", 2);
     m_.moves("sh /usr/libexec/blockphy.sh sdb2", 2, Reply{"", "", 1});
     m_.moves("umount '/dev/sdb2'", 2, Reply{"", "not mounted", 32});
-    m_.moves(
-        "uci add fstab mount\nuci set 'fstab.@mount[-1].uuid=bbb'\nuci set 'fstab.@mount[-1].target=/mnt/data_sdb2'\n"
-        "uci set 'fstab.@mount[-1].enabled=1'\n",
-        2);
+    m_.moves(storagetest::newFstabEntry("bbb", "/mnt/data_sdb2"), 2);
     m_.moves("test -d '/mnt/data_sdb2' || mkdir -p '/mnt/data_sdb2'\nbusybox mount '/dev/sdb2' '/mnt/data_sdb2'\n", 2);
     m_.moves("uci commit fstab\nblock mount\n", 2);
     fake_.onScript("df '/dev/sdb2'", {});
@@ -223,8 +215,9 @@ TEST_F(DiskPrepare, InitRestKeepsTheTargetOfAFileSystemFstabKnows) {
     fake_.onScript("df '/dev/sdb1'", {});
 
     std::string got = call<service::NasDiskInitRest>(R"({"name":"sdb","path":"/dev/sdb"})");
-    EXPECT_EQ(got, "error: mount '/dev/sdb2' '/mnt/kept' failed: mount: mounting /dev/sdb2 on /mnt/kept failed: "
-                   "Invalid argument\n");
+    EXPECT_EQ(got,
+              "error: mount '/dev/sdb2' '/mnt/kept' failed: mount: mounting /dev/sdb2 on /mnt/kept failed: "
+              "Invalid argument\n");
     EXPECT_EQ(m_.changes(), m_.declared()) << "the entry is committed for the next block mount";
 }
 
@@ -270,9 +263,7 @@ TEST_F(DiskPrepare, FormatUnmountsFormatsAndMountsUnderTheScriptsName) {
     m_.moves("mkfs.ext4 -F '/dev/sdb1'", 1);
     m_.moves("sh /usr/libexec/blockphy.sh sdb1", 1, Reply{"usb\n"});
     m_.moves("test -d '/mnt/usb' || mkdir -p '/mnt/usb'\nbusybox mount '/dev/sdb1' '/mnt/usb'\n", 1);
-    m_.moves("uci add fstab mount\nuci set 'fstab.@mount[-1].uuid=n3w'\nuci set 'fstab.@mount[-1].target=/mnt/usb'\n"
-             "uci set 'fstab.@mount[-1].enabled=1'\n",
-             1);
+    m_.moves(storagetest::newFstabEntry("n3w", "/mnt/usb"), 1);
     m_.moves("uci commit fstab\nblock mount\n", 1);
     auto got = service::NasDiskPartitionFormatByDevicePath(platform::Context::background(), "/dev/sdb1", {});
     ASSERT_TRUE(got) << got.error().message();
@@ -318,9 +309,7 @@ TEST_F(DiskPrepare, MountAtAChosenPlace) {
     machine({{listing(usbDisk("/mnt/old", "0ld")), "", "", ""}, {listing(usbDisk("", "0ld")), "", "", ""}});
     m_.moves("umount '/mnt/old'", 1);
     m_.moves("test -d '/srv/my data' || mkdir -p '/srv/my data'\nbusybox mount '/dev/sdb1' '/srv/my data'\n", 1);
-    m_.moves("uci add fstab mount\nuci set 'fstab.@mount[-1].uuid=0ld'\nuci set 'fstab.@mount[-1].target=/srv/my data'\n"
-             "uci set 'fstab.@mount[-1].enabled=1'\n",
-             1);
+    m_.moves(storagetest::newFstabEntry("0ld", "/srv/my data"), 1);
     m_.moves("uci commit fstab\nblock mount\n", 1);
     std::string got =
         call<service::NasDiskPartitionMount>(R"({"mountPoint":"  /srv/my data ","path":"/dev/sdb1","uuid":"0ld"})");

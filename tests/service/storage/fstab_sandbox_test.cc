@@ -30,8 +30,8 @@ TEST(Fstab, OneEntryPerUuid) {
         const char* name;
         std::string uuid, target;
         bool keep;
-        std::string want;        // the target recorded, or the error
-        std::string script;      // empty: nothing runs
+        std::string want;    // the target recorded, or the error
+        std::string script;  // empty: nothing runs
     };
     const Case cases[] = {
         {"a known UUID is updated in place", "aaa", "/mnt/b", false, "/mnt/b",
@@ -147,8 +147,11 @@ TEST(Sandbox, StatusFromTheToolsExitStatus) {
         int status;
         std::string want;
     };
-    const Case cases[] = {{true, 0, "running"}, {true, 1, "stopped"}, {true, 2, "unsupport"},
-                          {true, 127, "unsupport"}, {false, 0, "unsupport"}};
+    const Case cases[] = {{true, 0, "running"},
+                          {true, 1, "stopped"},
+                          {true, 2, "unsupport"},
+                          {true, 127, "unsupport"},
+                          {false, 0, "unsupport"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.tool << " " << c.status);
         testsupport::FixtureTree fx;
@@ -208,9 +211,7 @@ TEST(Sandbox, FormatMakesThePartitionTheOnlyOverlayEntry) {
     m.moves("umount '/mnt/sdb1'", 0);
     m.moves("mkfs.ext4 -F '/dev/sdb1'", 1);
     m.moves("uci delete 'fstab.@mount[2]'\nuci delete 'fstab.named'\nuci commit fstab\n", 1);
-    m.moves("uci add fstab mount\nuci set 'fstab.@mount[-1].uuid=n3w'\nuci set 'fstab.@mount[-1].target=/overlay'\n"
-            "uci set 'fstab.@mount[-1].enabled=1'\n",
-            1);
+    m.moves(storagetest::newFstabEntry("n3w", "/overlay"), 1);
     m.moves("uci commit fstab", 1);
     EXPECT_FALSE(service::sandboxFormat(kBg, "/dev/sdb1", {}));
     EXPECT_EQ(m.changes(), m.declared()) << "no block mount: the overlay moves at the next start";

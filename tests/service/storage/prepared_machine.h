@@ -11,6 +11,12 @@
 
 namespace storagetest {
 
+// The script that adds a new fstab entry.
+inline std::string newFstabEntry(const std::string& uuid, const std::string& target) {
+    return "uci add fstab mount\nuci set 'fstab.@mount[-1].uuid=" + uuid +
+           "'\nuci set 'fstab.@mount[-1].target=" + target + "'\nuci set 'fstab.@mount[-1].enabled=1'\n";
+}
+
 class StagedMachine {
 public:
     explicit StagedMachine(testsupport::FakeExecutor& fake) : fake_(fake) {}
@@ -18,20 +24,22 @@ public:
     // `script` answers `reply` while the machine is at `stage`.
     void at(int stage, const std::string& script, testsupport::Reply reply) {
         auto s = stage_;
-        fake_.on([s, stage, script](const platform::exec::Command& c) {
-            return *s == stage && testsupport::scriptOf(c) == script;
-        }, std::move(reply));
+        fake_.on([s, stage, script](
+                     const platform::exec::Command& c) { return *s == stage && testsupport::scriptOf(c) == script; },
+                 std::move(reply));
     }
     // A command (shell text or words joined by blanks) that moves the machine to `stage`.
     // Declared in the order the request must run them.
     void moves(const std::string& command, int stage, testsupport::Reply reply = {}) {
         declared_.push_back(command);
         auto s = stage_;
-        fake_.on([s, stage, command](const platform::exec::Command& c) {
-            if (text(c) != command) return false;
-            *s = stage;
-            return true;
-        }, std::move(reply));
+        fake_.on(
+            [s, stage, command](const platform::exec::Command& c) {
+                if (text(c) != command) return false;
+                *s = stage;
+                return true;
+            },
+            std::move(reply));
     }
     const std::vector<std::string>& declared() const { return declared_; }
 
@@ -45,7 +53,7 @@ public:
 
     // The calls that are not reads of the inventory, in order.
     std::vector<std::string> changes() const {
-        static const char* const kReads[] = {"lsblk ", "findmnt ", "uci get ", "touch ", "rm -f ", "block info",
+        static const char* const kReads[] = {"lsblk ", "findmnt ",      "uci get ",  "touch ", "rm -f ",   "block info",
                                              "df ",    "parted -s -m ", "smartctl ", "pgrep ", "mdadm -D "};
         std::vector<std::string> out;
         for (const auto& c : fake_.calls()) {
