@@ -12,6 +12,7 @@
 #include "platform/json/writer.h"
 #include "platform/strings.h"
 #include "support/fake_executor.h"
+#include "support/op_reply.h"
 #include "support/fixture_tree.h"
 
 namespace guidetest {
@@ -82,19 +83,8 @@ private:
     }
 };
 
-// The request body of a test.
-struct Body : platform::io::StringReader {
-    explicit Body(std::string text) : platform::io::StringReader(std::move(text)) {}
-};
-
-// A reply as JSON, or "error: " and the error's text.
-template <class T>
-std::string reply(const platform::Result<T>& r) {
-    if (!r) return "error: " + r.error().message();
-    return *platform::json::marshal(*r);
-}
-
-inline std::string reply(const platform::Error& e) { return e ? "error: " + e.message() : "ok"; }
+using testsupport::Body;
+using testsupport::reply;
 
 // A write operation's reply and the commands it ran, on a fresh router where every command succeeds.
 template <class Op>

@@ -12,6 +12,7 @@
 #include "platform/json/writer.h"
 #include "platform/strings.h"
 #include "support/fake_executor.h"
+#include "support/op_reply.h"
 #include "support/fixture_tree.h"
 
 namespace sharetest {
@@ -84,19 +85,8 @@ struct Router {
     }
 };
 
-// The request body of a test.
-struct Body : platform::io::StringReader {
-    explicit Body(std::string text) : platform::io::StringReader(std::move(text)) {}
-};
-
-// A reply as JSON, or "error: " and the error's text.
-template <class T>
-std::string reply(const platform::Result<T>& r) {
-    if (!r) return "error: " + r.error().message();
-    return *platform::json::marshal(*r);
-}
-
-inline std::string reply(const platform::Error& e) { return e ? "error: " + e.message() : "ok"; }
+using testsupport::Body;
+using testsupport::reply;
 
 // A JSON string for a text.
 inline std::string json(std::string_view text) { return *platform::json::marshal(std::string(text)); }
