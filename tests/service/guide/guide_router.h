@@ -12,8 +12,8 @@
 #include "platform/json/writer.h"
 #include "platform/strings.h"
 #include "support/fake_executor.h"
-#include "support/op_reply.h"
 #include "support/fixture_tree.h"
+#include "support/op_reply.h"
 
 namespace guidetest {
 
