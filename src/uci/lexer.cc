@@ -18,43 +18,43 @@ bool isNameChar(char c) {
 item lexer::nextItem() {
     for (;;) {
         if (!items_.empty()) return items_.pop();
-        if (state_ == stateFn::none) return item{itemEOF, input_.substr(start_, pos_ - start_), pos_};
+        if (state_ == StateFn::none) return item{itemEOF, input_.substr(start_, pos_ - start_), pos_};
         state_ = step(state_);
     }
 }
 
-lexer::stateFn lexer::step(stateFn s) {
+lexer::StateFn lexer::step(StateFn s) {
     switch (s) {
-        case stateFn::lexKeyword:
+        case StateFn::lexKeyword:
             return lexKeyword();
-        case stateFn::lexComment:
+        case StateFn::lexComment:
             return lexComment();
-        case stateFn::lexPackage:
-            return lexKeywordItem(itemPackage, 7, stateFn::lexPackageName);
-        case stateFn::lexPackageName:
+        case StateFn::lexPackage:
+            return lexKeywordItem(itemPackage, 7, StateFn::lexPackageName);
+        case StateFn::lexPackageName:
             return lexPackageName();
-        case stateFn::lexConfig:
-            return lexKeywordItem(itemConfig, 6, stateFn::lexConfigType);
-        case stateFn::lexConfigType:
-            return lexName(stateFn::lexOptionalName);
-        case stateFn::lexOptionalName:
+        case StateFn::lexConfig:
+            return lexKeywordItem(itemConfig, 6, StateFn::lexConfigType);
+        case StateFn::lexConfigType:
+            return lexName(StateFn::lexOptionalName);
+        case StateFn::lexOptionalName:
             return lexOptionalName();
-        case stateFn::lexOption:
-            return lexKeywordItem(itemOption, 6, stateFn::lexOptionName);
-        case stateFn::lexList:
-            return lexKeywordItem(itemList, 4, stateFn::lexOptionName);
-        case stateFn::lexOptionName:
-            return lexName(stateFn::lexValue);
-        case stateFn::lexValue:
+        case StateFn::lexOption:
+            return lexKeywordItem(itemOption, 6, StateFn::lexOptionName);
+        case StateFn::lexList:
+            return lexKeywordItem(itemList, 4, StateFn::lexOptionName);
+        case StateFn::lexOptionName:
+            return lexName(StateFn::lexValue);
+        case StateFn::lexValue:
             return lexValue();
-        case stateFn::lexQuoted:
+        case StateFn::lexQuoted:
             return lexQuoted();
-        case stateFn::lexUnquoted:
+        case StateFn::lexUnquoted:
             return lexUnquoted();
-        case stateFn::none:
+        case StateFn::none:
             break;
     }
-    return stateFn::none;
+    return StateFn::none;
 }
 
 char32_t lexer::next() {
@@ -94,44 +94,43 @@ void lexer::emitValue(itemType t, std::string_view val) {
     start_ = pos_;
 }
 
-lexer::stateFn lexer::errorf(std::string message, size_t pos) {
+lexer::StateFn lexer::errorf(std::string message, size_t pos) {
     error_ = std::move(message);
     items_.push(item{itemError, error_, pos});
-    return stateFn::none;
+    return StateFn::none;
 }
 
-lexer::stateFn lexer::lexKeyword() {
+lexer::StateFn lexer::lexKeyword() {
     while (pos_ < input_.size() && (isBlank(static_cast<unsigned char>(input_[pos_])) || input_[pos_] == '\n')) ++pos_;
     ignore();
-    if (pos_ == input_.size()) return stateFn::none;
+    if (pos_ == input_.size()) return StateFn::none;
     std::string_view rest = input_.substr(pos_);
-    if (rest.front() == '#') return stateFn::lexComment;
-    if (rest.starts_with("package")) return stateFn::lexPackage;
-    if (rest.starts_with("config")) return stateFn::lexConfig;
-    if (rest.starts_with("option")) return stateFn::lexOption;
-    if (rest.starts_with("list")) return stateFn::lexList;
+    if (rest.front() == '#') return StateFn::lexComment;
+    if (rest.starts_with("package")) return StateFn::lexPackage;
+    if (rest.starts_with("config")) return StateFn::lexConfig;
+    if (rest.starts_with("option")) return StateFn::lexOption;
+    if (rest.starts_with("list")) return StateFn::lexList;
     std::string got(rest.substr(0, 10));
     if (rest.size() > 10) got += "…";
     return errorf(
-        fmt::format("expected keyword (package, config, option, list) or eof, got {}", platform::goQuote(got)),
-        pos_);
+        fmt::format("expected keyword (package, config, option, list) or eof, got {}", platform::goQuote(got)), pos_);
 }
 
-lexer::stateFn lexer::lexComment() {
+lexer::StateFn lexer::lexComment() {
     size_t end = input_.find('\n', pos_);
     pos_ = end == std::string_view::npos ? input_.size() : end;
     ignore();
-    return stateFn::lexKeyword;
+    return StateFn::lexKeyword;
 }
 
-lexer::stateFn lexer::lexKeywordItem(itemType t, size_t len, stateFn nextState) {
+lexer::StateFn lexer::lexKeywordItem(itemType t, size_t len, StateFn nextState) {
     pos_ += len;
     emit(t);
     if (t != itemPackage) consumeWhitespace();
     return nextState;
 }
 
-lexer::stateFn lexer::lexPackageName() {
+lexer::StateFn lexer::lexPackageName() {
     for (;;) {
         char32_t r = next();
         if (isBlank(r)) {
@@ -140,38 +139,38 @@ lexer::stateFn lexer::lexPackageName() {
             return errorf("incomplete package name", pos_ - width_);
         } else if (isQuote(r)) {
             backup();
-            return stateFn::lexQuoted;
+            return StateFn::lexQuoted;
         }
     }
 }
 
 // A section type or an option name.
-lexer::stateFn lexer::lexName(stateFn nextState) {
+lexer::StateFn lexer::lexName(StateFn nextState) {
     acceptIdent();
     if (pos_ > start_) emit(itemIdent);
     consumeWhitespace();
     return nextState;
 }
 
-lexer::stateFn lexer::lexOptionalName() {
+lexer::StateFn lexer::lexOptionalName() {
     char32_t r = next();
     if (r == '\n') {
         ignore();
-        return stateFn::lexKeyword;
+        return StateFn::lexKeyword;
     }
     if (isQuote(r)) {
         backup();
-        return stateFn::lexQuoted;
+        return StateFn::lexQuoted;
     }
-    if (r == eof) return stateFn::lexKeyword;
+    if (r == eof) return StateFn::lexKeyword;
     acceptIdent();
     emit(itemString);
-    return stateFn::lexKeyword;
+    return StateFn::lexKeyword;
 }
 
-lexer::stateFn lexer::lexValue() { return isQuote(peek()) ? stateFn::lexQuoted : stateFn::lexUnquoted; }
+lexer::StateFn lexer::lexValue() { return isQuote(peek()) ? StateFn::lexQuoted : StateFn::lexUnquoted; }
 
-lexer::stateFn lexer::lexQuoted() {
+lexer::StateFn lexer::lexQuoted() {
     char32_t quote = next();
     if (!isQuote(quote)) return errorf("expected quotation", pos_ - width_);
     for (;;) {
@@ -183,10 +182,10 @@ lexer::stateFn lexer::lexQuoted() {
     }
     emitValue(itemString, input_.substr(start_ + 1, pos_ - start_ - 2));
     consumeWhitespace();
-    return stateFn::lexKeyword;
+    return StateFn::lexKeyword;
 }
 
-lexer::stateFn lexer::lexUnquoted() {
+lexer::StateFn lexer::lexUnquoted() {
     for (;;) {
         char32_t r = next();
         if (isBlank(r) || r == '\n' || r == '#') {
@@ -202,7 +201,7 @@ lexer::stateFn lexer::lexUnquoted() {
         ++pos_;
         ignore();
     }
-    return stateFn::lexKeyword;
+    return StateFn::lexKeyword;
 }
 
 }  // namespace uci

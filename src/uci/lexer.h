@@ -22,7 +22,7 @@ public:
     item nextItem();
 
 private:
-    enum class stateFn {
+    enum class StateFn {
         none,  // stopped
         lexKeyword,
         lexComment,
@@ -40,16 +40,16 @@ private:
     };
     static constexpr char32_t eof = static_cast<char32_t>(-1);
 
-    stateFn step(stateFn s);
-    stateFn lexKeyword();
-    stateFn lexComment();
-    stateFn lexPackageName();
-    stateFn lexKeywordItem(itemType t, size_t len, stateFn next);
-    stateFn lexName(stateFn next);
-    stateFn lexOptionalName();
-    stateFn lexValue();
-    stateFn lexQuoted();
-    stateFn lexUnquoted();
+    StateFn step(StateFn s);
+    StateFn lexKeyword();
+    StateFn lexComment();
+    StateFn lexPackageName();
+    StateFn lexKeywordItem(itemType t, size_t len, StateFn next);
+    StateFn lexName(StateFn next);
+    StateFn lexOptionalName();
+    StateFn lexValue();
+    StateFn lexQuoted();
+    StateFn lexUnquoted();
 
     char32_t next();
     void backup() { pos_ -= width_; }
@@ -59,14 +59,14 @@ private:
     void ignore() { start_ = pos_; }
     void emit(itemType t) { emitValue(t, input_.substr(start_, pos_ - start_)); }
     void emitValue(itemType t, std::string_view val);
-    stateFn errorf(std::string message, size_t pos);
+    StateFn errorf(std::string message, size_t pos);
 
     std::string_view input_;
     size_t start_ = 0;
     size_t pos_ = 0;
     size_t width_ = 0;
-    stateFn state_ = stateFn::lexKeyword;
-    pairQueue<item> items_;
+    StateFn state_ = StateFn::lexKeyword;
+    PairQueue<item> items_;
     std::string error_;  // the text of the one error item a lexer can emit
 };
 

@@ -11,9 +11,9 @@ namespace {
 // Applies tokens to the package being built. Named sections are indexed so a
 // large file parses in one pass; only names that look like selectors need the
 // display names of the sections before them.
-class builder {
+class Builder {
 public:
-    explicit builder(std::string name) { cfg_.Name = std::move(name); }
+    explicit Builder(std::string name) { cfg_.Name = std::move(name); }
 
     bool apply(const token& t) {
         switch (t.typ) {
@@ -101,7 +101,7 @@ private:
 
 platform::Result<config> parse(std::string name, std::string_view text) {
     scanner s(text);
-    builder b(std::move(name));
+    Builder b(std::move(name));
     s.each([&](const token& t) { return b.apply(t); });
     return std::move(b).result();
 }

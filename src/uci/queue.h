@@ -9,7 +9,7 @@
 namespace uci {
 
 template <class T>
-class pairQueue {
+class PairQueue {
 public:
     bool empty() const { return count_ == 0; }
     void push(T v) {

@@ -6,9 +6,9 @@ namespace uci {
 namespace {
 
 // The store's temporary file as the platform's replacement steps.
-class replacement : public platform::ReplacementFile {
+class Replacement : public platform::ReplacementFile {
 public:
-    explicit replacement(tmpFile& f) : f_(f) {}
+    explicit Replacement(tmpFile& f) : f_(f) {}
     platform::Error write(std::string_view data) override { return f_.write(data); }
     platform::Error chmod(mode_t mode) override { return f_.Chmod(mode); }
     platform::Error sync() override { return f_.Sync(); }
@@ -37,10 +37,10 @@ std::string_view stepPrefix(platform::ReplaceError::Step step) {
 
 }  // namespace
 
-platform::Error saveConfig(const std::string& dir, config& c, const tmpFileMaker& maker) {
+platform::Error saveConfig(const std::string& dir, config& c, const TmpFileMaker& maker) {
     auto made = maker(dir, ".*." + c.Name);
     if (!made) return platform::wrapPrefix("failed to create temp file: ", made.error());
-    replacement file(**made);
+    Replacement file(**made);
     platform::Error err =
         platform::replaceFile(file, dir + "/" + c.Name, 0644, [&c](platform::io::Writer& w) { return c.WriteTo(w); });
     if (err) {

@@ -12,6 +12,6 @@ namespace uci {
 // Replaces `dir`/<package> with the package's text through a temporary file
 // that is synced and renamed over it, so a crash leaves the old or the new
 // file, never a part. On success the package is no longer tainted.
-platform::Error saveConfig(const std::string& dir, config& c, const tmpFileMaker& maker = createTempFile);
+platform::Error saveConfig(const std::string& dir, config& c, const TmpFileMaker& maker = createTempFile);
 
 }  // namespace uci

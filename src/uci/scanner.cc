@@ -7,7 +7,7 @@ namespace uci {
 token scanner::nextToken() {
     for (;;) {
         if (!tokens_.empty()) return tokens_.pop();
-        if (state_ == scanState::none) return stop();
+        if (state_ == ScanState::none) return stop();
         state_ = step(state_);
     }
 }
@@ -19,28 +19,28 @@ void scanner::each(const std::function<bool(const token&)>& fn) {
     }
 }
 
-scanner::scanState scanner::step(scanState s) {
+scanner::ScanState scanner::step(ScanState s) {
     switch (s) {
-        case scanState::scanStart:
+        case ScanState::scanStart:
             return scanStart();
-        case scanState::scanPackage:
-            return scanItem(itemString, tokPackage, "string value while parsing package", scanState::scanStart);
-        case scanState::scanSection:
-            return scanItem(itemIdent, tokSection, "identifier while parsing config section", scanState::scanOption);
-        case scanState::scanOption:
+        case ScanState::scanPackage:
+            return scanItem(itemString, tokPackage, "string value while parsing package", ScanState::scanStart);
+        case ScanState::scanSection:
+            return scanItem(itemIdent, tokSection, "identifier while parsing config section", ScanState::scanOption);
+        case ScanState::scanOption:
             return scanOption();
-        case scanState::scanOptionName:
-            return scanName(scanState::scanOptionValue);
-        case scanState::scanListName:
-            return scanName(scanState::scanListValue);
-        case scanState::scanOptionValue:
-            return scanItem(itemString, tokOption, "option value", scanState::scanOption);
-        case scanState::scanListValue:
-            return scanItem(itemString, tokList, "option value", scanState::scanOption);
-        case scanState::none:
+        case ScanState::scanOptionName:
+            return scanName(ScanState::scanOptionValue);
+        case ScanState::scanListName:
+            return scanName(ScanState::scanListValue);
+        case ScanState::scanOptionValue:
+            return scanItem(itemString, tokOption, "option value", ScanState::scanOption);
+        case ScanState::scanListValue:
+            return scanItem(itemString, tokList, "option value", ScanState::scanOption);
+        case ScanState::none:
             break;
     }
-    return scanState::none;
+    return ScanState::none;
 }
 
 // The queue is empty whenever the scanner stops, so the end token follows.
@@ -72,44 +72,44 @@ bool scanner::accept(itemType t) {
     return false;
 }
 
-void scanner::emit(tokenType t) {
+void scanner::emit(TokenType t) {
     curr_.typ = t;
     tokens_.push(curr_);
     curr_ = token{};
 }
 
-scanner::scanState scanner::errorf(std::string message) {
+scanner::ScanState scanner::errorf(std::string message) {
     error_ = std::move(message);
     curr_ = token{};
     curr_.items[curr_.count++] = item{itemError, error_, 0};
     emit(tokError);
-    return scanState::none;
+    return ScanState::none;
 }
 
-scanner::scanState scanner::errorItem(const item& it) {
+scanner::ScanState scanner::errorItem(const item& it) {
     curr_ = token{};
     curr_.items[curr_.count++] = it;
     emit(tokError);
-    return scanState::none;
+    return ScanState::none;
 }
 
-scanner::scanState scanner::scanStart() {
+scanner::ScanState scanner::scanStart() {
     item it = take();
     switch (it.typ) {
         case itemError:
             return errorItem(it);
         case itemEOF:
-            return scanState::none;
+            return ScanState::none;
         case itemPackage:
-            return scanState::scanPackage;
+            return ScanState::scanPackage;
         case itemConfig:
-            return scanState::scanSection;
+            return ScanState::scanSection;
         default:
             return errorf(fmt::format("expected package or config token, got {}", it.String()));
     }
 }
 
-scanner::scanState scanner::scanItem(itemType want, tokenType t, const char* what, scanState nextState) {
+scanner::ScanState scanner::scanItem(itemType want, TokenType t, const char* what, ScanState nextState) {
     item it = take();
     if (it.typ == want) {
         curr_.items[curr_.count++] = it;
@@ -121,22 +121,22 @@ scanner::scanState scanner::scanItem(itemType want, tokenType t, const char* wha
     return errorf(fmt::format("expected {}, got {}", what, it.String()));
 }
 
-scanner::scanState scanner::scanOption() {
+scanner::ScanState scanner::scanOption() {
     item it = take();
     switch (it.typ) {
         case itemError:
             return errorItem(it);
         case itemOption:
-            return scanState::scanOptionName;
+            return ScanState::scanOptionName;
         case itemList:
-            return scanState::scanListName;
+            return ScanState::scanListName;
         default:
             pushBack(it);
-            return scanState::scanStart;
+            return ScanState::scanStart;
     }
 }
 
-scanner::scanState scanner::scanName(scanState valueState) {
+scanner::ScanState scanner::scanName(ScanState valueState) {
     if (accept(itemIdent)) return valueState;
     return errorf("expected option name");
 }

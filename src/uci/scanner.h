@@ -11,10 +11,10 @@
 
 namespace uci {
 
-enum tokenType : int { tokError = 0, tokEOF, tokPackage, tokSection, tokOption, tokList };
+enum TokenType : int { tokError = 0, tokEOF, tokPackage, tokSection, tokOption, tokList };
 
 struct token {
-    tokenType typ = tokEOF;
+    TokenType typ = tokEOF;
     // error: the message; package: the name; section: type and optional
     // name; option and list: name and value.
     item items[2];
@@ -30,7 +30,7 @@ public:
     void each(const std::function<bool(const token&)>& fn);
 
 private:
-    enum class scanState {
+    enum class ScanState {
         none,
         scanStart,
         scanPackage,
@@ -42,28 +42,28 @@ private:
         scanListValue,
     };
 
-    scanState step(scanState s);
-    scanState scanStart();
-    scanState scanOption();
-    scanState scanName(scanState valueState);
+    ScanState step(ScanState s);
+    ScanState scanStart();
+    ScanState scanOption();
+    ScanState scanName(ScanState valueState);
     // Takes an item of type `want` into a token of type `t`; anything else is
     // the error "expected <what>, got <item>".
-    scanState scanItem(itemType want, tokenType t, const char* what, scanState nextState);
+    ScanState scanItem(itemType want, TokenType t, const char* what, ScanState nextState);
 
     item take();
     void pushBack(item it);
     bool accept(itemType t);
     token stop();
-    void emit(tokenType t);
-    scanState errorf(std::string message);
-    scanState errorItem(const item& it);
+    void emit(TokenType t);
+    ScanState errorf(std::string message);
+    ScanState errorItem(const item& it);
 
     lexer lexer_;
-    scanState state_ = scanState::scanStart;
+    ScanState state_ = ScanState::scanStart;
     item last_;
     bool hasLast_ = false;
     token curr_;
-    pairQueue<token> tokens_;
+    PairQueue<token> tokens_;
     std::string error_;
 };
 

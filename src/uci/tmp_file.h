@@ -23,7 +23,7 @@ public:
 };
 
 // Makes a new temporary file in `dir`; the last "*" of `pattern` becomes a random part.
-using tmpFileMaker =
+using TmpFileMaker =
     std::function<platform::Result<std::unique_ptr<tmpFile>>(const std::string& dir, const std::string& pattern)>;
 
 // The real maker: the platform's temporary file, exclusive, close-on-exec, mode 0600;

@@ -27,7 +27,7 @@ bool isMissingFile(const platform::Error& err) {
 
 class tree : public Tree {
 public:
-    tree(std::string dir, tmpFileMaker maker) : dir_(std::move(dir)), maker_(std::move(maker)) {}
+    tree(std::string dir, TmpFileMaker maker) : dir_(std::move(dir)), maker_(std::move(maker)) {}
 
     platform::Error AddSection(std::string_view config, std::string_view name, std::string_view typ) override {
         std::lock_guard lock(mu_);
@@ -191,7 +191,7 @@ private:
 
     std::mutex mu_;
     std::string dir_;
-    tmpFileMaker maker_;
+    TmpFileMaker maker_;
     std::map<std::string, config, std::less<>> configs_;
 };
 
@@ -202,7 +202,7 @@ Tree& defaultTree() {
 
 }  // namespace
 
-std::unique_ptr<Tree> NewTree(std::string dir, tmpFileMaker maker) {
+std::unique_ptr<Tree> NewTree(std::string dir, TmpFileMaker maker) {
     return std::make_unique<tree>(std::move(dir), std::move(maker));
 }
 

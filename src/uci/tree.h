@@ -47,7 +47,7 @@ public:
 
 // A tree over the package files in `dir`, a router path resolved through the
 // system root on every access.
-std::unique_ptr<Tree> NewTree(std::string dir, tmpFileMaker maker = createTempFile);
+std::unique_ptr<Tree> NewTree(std::string dir, TmpFileMaker maker = createTempFile);
 
 // The process's tree over /etc/config.
 platform::Error LoadConfig(std::string_view name, bool forceReload);

@@ -22,15 +22,15 @@ void appendSource(std::string& line, const std::source_location& where) {
 
 }  // namespace
 
-lineWriter::lineWriter(std::shared_ptr<Writer> destination, int flags)
+LineWriter::LineWriter(std::shared_ptr<Writer> destination, int flags)
     : destination_(std::move(destination)), flags_(flags) {}
 
-void lineWriter::SetPrefix(std::string prefix) {
+void LineWriter::SetPrefix(std::string prefix) {
     std::lock_guard lock(prefixMut_);
     prefix_ = std::move(prefix);
 }
 
-void lineWriter::Output(std::string_view head, std::string_view text, const std::source_location& where) {
+void LineWriter::Output(std::string_view head, std::string_view text, const std::source_location& where) {
     if (!destination_) return;
     int flags = flags_.load();
     std::string line;

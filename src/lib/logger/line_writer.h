@@ -19,10 +19,10 @@ inline constexpr int Lmicroseconds = 4;  // 01:23:23.123123
 inline constexpr int Lshortfile = 16;    // file.cc:23
 inline constexpr int LstdFlags = Ldate | Ltime;
 
-class lineWriter {
+class LineWriter {
 public:
     // A null destination discards everything without composing it.
-    lineWriter(std::shared_ptr<Writer> destination, int flags);
+    LineWriter(std::shared_ptr<Writer> destination, int flags);
 
     void SetFlags(int flags) { flags_.store(flags); }
     void SetPrefix(std::string prefix);

@@ -82,7 +82,7 @@ protected:
     bool debugWanted() override { return true; }
 
 private:
-    lineWriter logger_;
+    LineWriter logger_;
     std::array<std::vector<MessageHandler>, 4> handlers_;
     std::map<std::string, std::string> facilities_;
     std::set<std::string, std::less<>> debug_;

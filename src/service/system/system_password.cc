@@ -10,7 +10,7 @@
 namespace service {
 namespace {
 
-struct setPasswordMessage {
+struct SetPasswordMessage {
     std::string Username;
     std::string Password;
 };
@@ -19,9 +19,9 @@ struct setPasswordMessage {
 }  // namespace service
 
 template <>
-constexpr auto platform::json::fields<service::setPasswordMessage>() {
-    return std::tuple{json::field("username", &service::setPasswordMessage::Username),
-                      json::field("password", &service::setPasswordMessage::Password)};
+constexpr auto platform::json::fields<service::SetPasswordMessage>() {
+    return std::tuple{json::field("username", &service::SetPasswordMessage::Username),
+                      json::field("password", &service::SetPasswordMessage::Password)};
 }
 
 namespace service {
@@ -31,7 +31,7 @@ platform::Result<bool> SystemSetPassword(const platform::Context& ctx, platform:
     // The decoder's message may quote the body, and so the password.
     if (getBody(req, body)) return platform::fail(kBadRequestBody);
     auto answer =
-        UbusCall(ctx, "luci", "setPassword", setPasswordMessage{.Username = "root", .Password = req.Password});
+        UbusCall(ctx, "luci", "setPassword", SetPasswordMessage{.Username = "root", .Password = req.Password});
     // The process error says no more than its exit status.
     if (!answer) return platform::fail("设置密码错误");
     const auto* fields = answer->if_object();

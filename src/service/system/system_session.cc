@@ -7,7 +7,7 @@
 namespace service {
 namespace {
 
-struct sessionGetMessage {
+struct SessionGetMessage {
     std::string UbusRpcSession;
 };
 
@@ -15,8 +15,8 @@ struct sessionGetMessage {
 }  // namespace service
 
 template <>
-constexpr auto platform::json::fields<service::sessionGetMessage>() {
-    return std::tuple{json::field("ubus_rpc_session", &service::sessionGetMessage::UbusRpcSession)};
+constexpr auto platform::json::fields<service::SessionGetMessage>() {
+    return std::tuple{json::field("ubus_rpc_session", &service::SessionGetMessage::UbusRpcSession)};
 }
 
 namespace service {
@@ -33,7 +33,7 @@ platform::Result<models::SystemCsrfTokenResponse> SystemGetSession(const platfor
 }
 
 platform::Result<std::string> sessionToken(const platform::Context& ctx, const std::string& sid) {
-    auto answer = UbusCall(ctx, "session", "get", sessionGetMessage{.UbusRpcSession = sid});
+    auto answer = UbusCall(ctx, "session", "get", SessionGetMessage{.UbusRpcSession = sid});
     if (!answer) return platform::fail("获取session失败");
     const auto* root = answer->if_object();
     const auto* values = root ? root->if_contains("values") : nullptr;
