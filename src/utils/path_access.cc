@@ -2,12 +2,14 @@
 
 #include <sys/stat.h>
 
+#include "platform/sysroot.h"
+
 namespace utils {
 
 bool canAccessPath(const std::string& path) {
     if (path.find('\0') != std::string::npos) return false;  // stat would see a shorter path
     struct stat st;
-    return ::stat(path.c_str(), &st) == 0;
+    return ::stat(platform::sysPath(path).c_str(), &st) == 0;
 }
 
 }  // namespace utils

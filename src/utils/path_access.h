@@ -4,8 +4,8 @@
 
 namespace utils {
 
-// Whether the status of `path` (links followed) can be read. The path is used
-// as given: a router path must already have gone through platform::sysPath.
+// Whether the status of router path `path` (links followed) can be read, under
+// the system root.
 bool canAccessPath(const std::string& path);
 
 }  // namespace utils

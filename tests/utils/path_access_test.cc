@@ -24,10 +24,10 @@ TEST(CanAccessPath, FollowsLinks) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(utils::canAccessPath(platform::sysPath(c.path)), c.want);
+        EXPECT_EQ(utils::canAccessPath(c.path), c.want);
     }
     // A NUL would make the system see a shorter, existing path.
-    EXPECT_FALSE(utils::canAccessPath(std::string(tree.path("/dev/md0")) + std::string("\0x", 2)));
+    EXPECT_FALSE(utils::canAccessPath(std::string("/dev/md0\0x", 10)));
 }
 
 }  // namespace

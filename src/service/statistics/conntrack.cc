@@ -60,7 +60,9 @@ void decodeFlow(const nlmsghdr* nlh, const FlowVisitor& visit) {
 platform::Result<bool> decodeConntrackMessages(std::string_view messages, uint32_t seq, const FlowVisitor& visit) {
     auto* nlh = reinterpret_cast<const nlmsghdr*>(messages.data());
     int left = static_cast<int>(messages.size());
-    for (; NLMSG_OK(nlh, left); nlh = NLMSG_NEXT(nlh, left)) {
+    // NLMSG_OK compares the length with the header's unsigned field: it gets the length unsigned, once
+    // it is known not to have run below zero (NLMSG_NEXT steps over padding the last message may lack).
+    for (; left > 0 && NLMSG_OK(nlh, static_cast<unsigned>(left)); nlh = NLMSG_NEXT(nlh, left)) {
         if (nlh->nlmsg_seq != seq) continue;
         if (nlh->nlmsg_type == NLMSG_DONE) return true;
         if (nlh->nlmsg_type == NLMSG_ERROR) {

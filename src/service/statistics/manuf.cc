@@ -104,7 +104,8 @@ size_t ManufTable::size() const {
     return n;
 }
 
-void loadManufFile(const std::string& path, ManufTable& table) {
+void loadManufFile(const std::string& routerPath, ManufTable& table) {
+    std::string path = platform::sysPath(routerPath);
     platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
         logger::Plain().Printf("read manuf file failed, err=open {}: {}", path, platform::errnoText(errno));
@@ -171,7 +172,7 @@ std::string ManufData::search(const platform::Context& ctx, std::string_view mac
 
 namespace {
 ManufData& systemManufData() {
-    static ManufData data(platform::sysPath("/usr/share/tarnvale/manuf"));
+    static ManufData data("/usr/share/tarnvale/manuf");
     return data;
 }
 }  // namespace

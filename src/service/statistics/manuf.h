@@ -31,8 +31,8 @@ private:
     std::map<int, std::unordered_map<uint64_t, std::string>, std::greater<int>> byLength_;
 };
 
-// Reads a vendor file into `table`. A failure writes one line on the plain
-// logger and keeps the lines read before it.
+// Reads the vendor file at router path `path` into `table`. A failure writes one
+// line on the plain logger, naming the file as opened, and keeps the lines read before it.
 void loadManufFile(const std::string& path, ManufTable& table);
 
 // A table loaded by a task of its own; lookups wait until loading has ended,

@@ -130,7 +130,8 @@ inline std::string enableConntrackHooks() {
             break;
         }
         int left = static_cast<int>(n);
-        for (auto* h = reinterpret_cast<nlmsghdr*>(buf); NLMSG_OK(h, left); h = NLMSG_NEXT(h, left)) {
+        for (auto* h = reinterpret_cast<nlmsghdr*>(buf); left > 0 && NLMSG_OK(h, static_cast<unsigned>(left));
+             h = NLMSG_NEXT(h, left)) {
             if (h->nlmsg_type != NLMSG_ERROR) continue;
             int err = static_cast<nlmsgerr*>(NLMSG_DATA(h))->error;
             if (err != 0) failure = "message " + std::to_string(h->nlmsg_seq) + ": " + platform::errnoText(-err);

@@ -32,7 +32,7 @@ constexpr const char* kFile =
 TEST(ManufTable, LongestPrefixAndLineRules) {
     testsupport::FixtureTree fx;
     fx.write("/usr/share/tarnvale/manuf", kFile);
-    service::ManufData data(fx.path("/usr/share/tarnvale/manuf"));
+    service::ManufData data("/usr/share/tarnvale/manuf");
     struct Case {
         const char* mac;
         const char* vendor;
@@ -55,7 +55,7 @@ TEST(ManufTable, LongestPrefixAndLineRules) {
 
 TEST(ManufTable, MissingFileGivesEmptyNames) {
     testsupport::FixtureTree fx;
-    service::ManufData data(fx.path("/usr/share/tarnvale/manuf"));
+    service::ManufData data("/usr/share/tarnvale/manuf");
     testing::internal::CaptureStderr();
     EXPECT_EQ(data.search(kBg, "00:1B:C5:00:00:00"), "");  // starts the loader when nobody has
     std::string log = testing::internal::GetCapturedStderr();
@@ -70,7 +70,7 @@ TEST(ManufTable, LookupWaitsForTheLoader) {
     fx.mkdir("/usr/share/tarnvale");
     std::string path = fx.path("/usr/share/tarnvale/manuf");
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
-    service::ManufData data(path);
+    service::ManufData data("/usr/share/tarnvale/manuf");
     data.start();  // blocks in open until a writer comes
     // A lookup whose context ends first gives up without a vendor (a page's request has gone).
     auto [ctx, cancel] = platform::withTimeout(kBg, std::chrono::milliseconds(50));
