@@ -227,7 +227,7 @@ TEST_F(LuciGate, ConfirmationsAreBoundedInTimeAndNumberAndEndWithTheirRequest) {
     std::atomic<int> reached{0};
     Handler route = [&reached](auto&, auto&) { ++reached; };
     // Each request also ends by itself after `life`, so the test ends whatever the gate does.
-    auto askThrough = [this](const Handler& gate, platform::SteadyClock::duration life) {
+    auto askThrough = [](const Handler& gate, platform::SteadyClock::duration life) {
         Request r = request("/?host=r", {{"Cookie", "sysauth_http=good-session"}});
         auto [ctx, cancel] = platform::withTimeout(platform::Context::background(), life);
         r.setContext(ctx);
