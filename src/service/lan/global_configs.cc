@@ -3,7 +3,6 @@
 #include <fmt/format.h>
 
 #include "platform/strings.h"
-#include "platform/sysroot.h"
 #include "service/apps/app.h"
 #include "service/core/lan_status.h"
 #include "service/lan/dhcp_tags.h"
@@ -39,7 +38,7 @@ LANCtrlSpeedLimitModule speedLimit() {
         .DownloadSpeed = number(opt("download")),
         .Enabled = opt("enabled") == "1",
         .Installed =
-            utils::canAccessPath(platform::sysPath(fmt::format("/usr/lib/opkg/info/{}.control", "luci-app-eqos"))),
+            utils::canAccessPath(fmt::format("/usr/lib/opkg/info/{}.control", "luci-app-eqos")),
         .UploadSpeed = number(opt("upload"))};
 }
 
