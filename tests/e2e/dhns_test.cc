@@ -36,6 +36,8 @@ ask() {
     local name=$1
     shift
     echo "== $name"
+    : >/tmp/head
+    : >/tmp/body
     curl -s -D /tmp/head -o /tmp/body --unix-socket $S "$@"
     tr -d '\r' </tmp/head | grep -iE '^(HTTP/|connection:)' | sort
     printf 'body:%s|\n' "$(cat /tmp/body)"
@@ -52,6 +54,10 @@ run "dhcpValid nothing" tarnvale dhcpValid
 run "no service" tarnvale uciChange --unix /tmp/none.sock
 ask "forward to another port" -H "TargetAddr: 127.0.0.1:8080" http://localhost/api/dhns/forward/
 ask "proxy without id" http://localhost/api/dhns/proxy/
+ask "connect" -m 1 http://localhost/api/dhns/connect/
+for ((i = 0; i < 40; i++)); do grep -q "conn closed" /tmp/serve.log && break; sleep 0.05; done
+echo "== serve log"
+sed -E 's|^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{8} ||' /tmp/serve.log
 )sh";
 
 class Hooks : public e2e::TarnvaleSandbox {
@@ -86,6 +92,8 @@ TEST_F(Hooks, ServiceWithoutNamespaceAccess) {
     const std::string disabled = "HTTP/1.1 501 Not Implemented\nbody:ServiceDisabled|\n";
     EXPECT_EQ(b["forward to another port"], disabled);
     EXPECT_EQ(b["proxy without id"], disabled);
+    EXPECT_EQ(b["connect"], disabled);
+    EXPECT_EQ(b["serve log"], "");
 }
 
 TEST_F(Hooks, ServiceWithNamespaceAccess) {
@@ -99,6 +107,9 @@ TEST_F(Hooks, ServiceWithNamespaceAccess) {
     EXPECT_EQ(b["dhcpValid nothing"], "dhcp err= status error code:400\nstatus 0\n");
     EXPECT_EQ(b["forward to another port"], "Connection: close\nHTTP/1.1 400 Bad Request\nbody:target addr error|\n");
     EXPECT_EQ(b["proxy without id"], "Connection: close\nHTTP/1.1 400 Bad Request\nbody:proxy error|\n");
+    // Taken over as the control connection: never answered.
+    EXPECT_EQ(b["connect"], "body:|\n");
+    EXPECT_EQ(b["serve log"], "new dhns connect in\ndhns server read err= EOF\ndhns server conn closed\n");
     EXPECT_TRUE(sandbox_.calls().empty()) << "nothing was stopped at the start";
 }
 
