@@ -110,7 +110,7 @@ void DhnsClient::forwardToRemote(platform::http::Listener& listener, int targetP
         tunnels_.spawn(
             [this, c = std::shared_ptr<platform::http::FdConn>(std::move(*conn)), target] { forward(*c, target); });
     }
-    listener.close();
+    // The listener itself is closed with the client, once Close() has shut it down.
 }
 
 void DhnsClient::forward(platform::http::Conn& conn, const std::string& target) {
