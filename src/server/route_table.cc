@@ -2,6 +2,7 @@
 
 #include "server/app_routes.h"
 #include "server/guide_routes.h"
+#include "server/guide_service_routes.h"
 #include "server/nas_routes.h"
 #include "server/nas_share_routes.h"
 #include "server/network_routes.h"
@@ -21,10 +22,11 @@ constexpr RouteGroup kGroups[] = {
     nasShareRoutes,  // and the quick-sharing rows of the same run
     appRoutes,
     guideRoutes,  // guide: dns-config to soft-source/list
+    guideSoftSourceRoutes,
     systemPowerRoutes,
     nasSandboxRoutes,
     networkInterfaceStatusRoutes,
-    // guide: ddns to zunmesh/config
+    guideDdnsRoutes,  // guide: ddns to zunmesh/config
     networkPublicNetRoutes,
     // raid
     // smart

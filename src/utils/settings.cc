@@ -12,6 +12,13 @@ struct Settings {
     std::array<Endpoint, 2> dnsResolvers{{{"223.5.5.5", 53}, {"119.29.29.29", 53}}};
     Endpoint foreignTarget{"www.google.com", 443};
     std::string defaultWifiKey = "orvane88";
+    std::array<std::string, 7> feedMirrorHosts{{"downloads.openwrt.org", "mirrors.cernet.edu.cn",
+                                                 "mirrors.sustech.edu.cn", "mirrors.tuna.tsinghua.edu.cn",
+                                                 "mirrors.ustc.edu.cn", "mirrors.aliyun.com",
+                                                 "mirrors.cloud.tencent.com"}};
+    DdnsProviders ddnsProviders{"aliyun.com", "oray.com", "dnspod.cn"};
+    DdnsEchoUrls ddnsEchoUrls{"http://4.ipw.cn", "http://6.ipw.cn"};
+    TunnelNaming tunnelNaming{"orv", "tunnel.orvaneos.net"};
 };
 
 Settings& settings() {
@@ -47,5 +54,17 @@ void setForeignTarget(Endpoint target) { set(&Settings::foreignTarget, std::move
 
 std::string defaultWifiKey() { return get(&Settings::defaultWifiKey); }
 void setDefaultWifiKey(std::string key) { set(&Settings::defaultWifiKey, std::move(key)); }
+
+std::array<std::string, 7> feedMirrorHosts() { return get(&Settings::feedMirrorHosts); }
+void setFeedMirrorHosts(std::array<std::string, 7> hosts) { set(&Settings::feedMirrorHosts, std::move(hosts)); }
+
+DdnsProviders ddnsProviders() { return get(&Settings::ddnsProviders); }
+void setDdnsProviders(DdnsProviders providers) { set(&Settings::ddnsProviders, std::move(providers)); }
+
+DdnsEchoUrls ddnsEchoUrls() { return get(&Settings::ddnsEchoUrls); }
+void setDdnsEchoUrls(DdnsEchoUrls urls) { set(&Settings::ddnsEchoUrls, std::move(urls)); }
+
+TunnelNaming tunnelNaming() { return get(&Settings::tunnelNaming); }
+void setTunnelNaming(TunnelNaming naming) { set(&Settings::tunnelNaming, std::move(naming)); }
 
 }  // namespace utils

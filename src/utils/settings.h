@@ -37,4 +37,31 @@ void setForeignTarget(Endpoint target);
 std::string defaultWifiKey();
 void setDefaultWifiKey(std::string key);
 
+// Hosts of the package-feed mirrors: the official download host (its name holds
+// "openwrt"), then the CERNET, SUSTech, Tsinghua, USTC, Alibaba Cloud and Tencent
+// Cloud mirrors (names without "openwrt").
+std::array<std::string, 7> feedMirrorHosts();
+void setFeedMirrorHosts(std::array<std::string, 7> hosts);
+
+// The DDNS package's provider ids of Alibaba Cloud DNS, Oray and DNSPod.
+struct DdnsProviders {
+    std::string ali, oray, dnspod;
+};
+DdnsProviders ddnsProviders();
+void setDdnsProviders(DdnsProviders providers);
+
+// The address-echo URLs the DDNS updater asks when the router has no public address.
+struct DdnsEchoUrls {
+    std::string ipv4, ipv6;
+};
+DdnsEchoUrls ddnsEchoUrls();
+void setDdnsEchoUrls(DdnsEchoUrls urls);
+
+// The host-name prefix and the domain of a generated tunnel address.
+struct TunnelNaming {
+    std::string prefix, domain;
+};
+TunnelNaming tunnelNaming();
+void setTunnelNaming(TunnelNaming naming);
+
 }  // namespace utils

@@ -13,6 +13,7 @@
 #include "platform/fd.h"
 #include "platform/strings.h"
 #include "platform/sysroot.h"
+#include "utils/trim.h"
 
 namespace service {
 namespace {
@@ -45,13 +46,6 @@ uint64_t topBits(uint64_t value, int bits) {
     return value & (~uint64_t{0} << (kMacBits - bits)) & ((uint64_t{1} << kMacBits) - 1);
 }
 
-std::string_view trimSpace(std::string_view s) {
-    constexpr std::string_view kSpace = " \t\n\v\f\r";
-    size_t first = s.find_first_not_of(kSpace);
-    if (first == std::string_view::npos) return {};
-    return s.substr(first, s.find_last_not_of(kSpace) - first + 1);
-}
-
 std::string replaceDoubleTabs(std::string_view line) {
     std::string out;
     out.reserve(line.size());
@@ -65,7 +59,7 @@ std::string replaceDoubleTabs(std::string_view line) {
 }  // namespace
 
 void ManufTable::addLine(std::string_view raw) {
-    std::string line = replaceDoubleTabs(trimSpace(raw));
+    std::string line = replaceDoubleTabs(utils::trimSpace(raw));
     auto fields = platform::split(line, '\t');
     if (fields.size() < 2) return;
     std::string_view prefix = fields[0];
