@@ -12,10 +12,9 @@ struct Settings {
     std::array<Endpoint, 2> dnsResolvers{{{"223.5.5.5", 53}, {"119.29.29.29", 53}}};
     Endpoint foreignTarget{"www.google.com", 443};
     std::string defaultWifiKey = "orvane88";
-    std::array<std::string, 7> feedMirrorHosts{{"downloads.openwrt.org", "mirrors.cernet.edu.cn",
-                                                 "mirrors.sustech.edu.cn", "mirrors.tuna.tsinghua.edu.cn",
-                                                 "mirrors.ustc.edu.cn", "mirrors.aliyun.com",
-                                                 "mirrors.cloud.tencent.com"}};
+    std::array<std::string, 7> feedMirrorHosts{
+        {"downloads.openwrt.org", "mirrors.cernet.edu.cn", "mirrors.sustech.edu.cn", "mirrors.tuna.tsinghua.edu.cn",
+         "mirrors.ustc.edu.cn", "mirrors.aliyun.com", "mirrors.cloud.tencent.com"}};
     DdnsProviders ddnsProviders{"aliyun.com", "oray.com", "dnspod.cn"};
     DdnsEchoUrls ddnsEchoUrls{"http://4.ipw.cn", "http://6.ipw.cn"};
     TunnelNaming tunnelNaming{"orv", "tunnel.orvaneos.net"};

@@ -94,14 +94,17 @@ get "tunnel config" guide/zunmesh/config/
 )sh");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     auto b = blocks(r.out);
-    EXPECT_EQ(b["feed"],
-              R"({"result":{"softSource":{"identity":"Tsinghua","name":"清华大学","url":"https://mirrors.tuna.tsinghua.edu.cn/openwrt/"}}})"
-              "\n");
+    EXPECT_EQ(
+        b["feed"],
+        R"({"result":{"softSource":{"identity":"Tsinghua","name":"清华大学","url":"https://mirrors.tuna.tsinghua.edu.cn/openwrt/"}}})"
+        "\n");
     EXPECT_EQ(b["feed unknown"], "{\"error\":\"没有获取到对应的软件源\",\"success\":-1000}\n");
-    EXPECT_EQ(b["feed move"],
-              R"({"result":{"softSource":{"identity":"USTC","name":"中国科学技术大学","url":"https://mirrors.ustc.edu.cn/openwrt/"}}})"
-              "\n");
-    EXPECT_EQ(b["feed list"], "src/gz orvaneos_base https://mirrors.ustc.edu.cn/openwrt/releases/23.05.3/packages/y/base\n");
+    EXPECT_EQ(
+        b["feed move"],
+        R"({"result":{"softSource":{"identity":"USTC","name":"中国科学技术大学","url":"https://mirrors.ustc.edu.cn/openwrt/"}}})"
+        "\n");
+    EXPECT_EQ(b["feed list"],
+              "src/gz orvaneos_base https://mirrors.ustc.edu.cn/openwrt/releases/23.05.3/packages/y/base\n");
     EXPECT_EQ(b["feed mode"], "600\n");
     EXPECT_EQ(b["ddns busy"], "{\"error\":\"-100\",\"scope\":\"guide.ddns\",\"success\":null}\n");
     EXPECT_EQ(b["busy staged"], "");
@@ -123,7 +126,10 @@ get "tunnel config" guide/zunmesh/config/
               "ddns.myddns_ipv4.check_unit='minutes'\n"
               "ddns.myddns_ipv4.force_unit='minutes'\n"
               "ddns.myddns_ipv4.retry_unit='seconds'\n");
-    EXPECT_THAT(b["ddns read"], MatchesRegex(R"re(\{"result":\{"zunmeshDomain":"https://orv-e2e0d00d-[0-9]{1,2}\.tunnel\.orvaneos\.net:443","ipv4Domain":"Stopped"\}\}
+    EXPECT_THAT(
+        b["ddns read"],
+        MatchesRegex(
+            R"re(\{"result":\{"zunmeshDomain":"https://orv-e2e0d00d-[0-9]{1,2}\.tunnel\.orvaneos\.net:443","ipv4Domain":"Stopped"\}\}
 )re"));
     EXPECT_EQ(b["ddns read again"], b["ddns read"]);
     EXPECT_EQ(b["tunnel"], "{\"success\":0}\n");
@@ -134,9 +140,13 @@ get "tunnel config" guide/zunmesh/config/
               "zunmesh.@zunmesh[0].address='https://mine.example:443'\n"
               "zunmesh.@zunmesh[0].token='tok $(x)'\n");
     EXPECT_EQ(b["tunnel config"], "{\"result\":{\"deviceId\":\"e2e0d00d\",\"netAddr\":\"127.0.0.1\"}}\n");
-    EXPECT_EQ(sandbox_.calls(), (std::vector<std::vector<std::string>>{
-                                    {"dynamic_dns_lucihelper.sh", "-S", "myddns_ipv4", "--", "start"},
-                                    {"zunmesh", "restart"}}));
+    // The stand-ins these routes reach (the service's start reaches others).
+    std::vector<std::vector<std::string>> reached;
+    for (auto& call : sandbox_.calls()) {
+        if (call[0] == "dynamic_dns_lucihelper.sh" || call[0] == "zunmesh") reached.push_back(call);
+    }
+    EXPECT_EQ(reached, (std::vector<std::vector<std::string>>{
+                           {"dynamic_dns_lucihelper.sh", "-S", "myddns_ipv4", "--", "start"}, {"zunmesh", "restart"}}));
 }
 
 TEST_F(GuideService, WithoutTheTunnelDaemonTheAddressHasNoDeviceId) {
@@ -148,7 +158,10 @@ show "stored" uci get zunmesh.@zunmesh[0].address
 )sh");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     auto b = blocks(r.out);
-    EXPECT_THAT(b["read"], MatchesRegex(R"re(\{"result":\{"zunmeshDomain":"https://orv--[0-9]{1,2}\.tunnel\.orvaneos\.net:443","ipv4Domain":"Stopped"\}\}
+    EXPECT_THAT(
+        b["read"],
+        MatchesRegex(
+            R"re(\{"result":\{"zunmeshDomain":"https://orv--[0-9]{1,2}\.tunnel\.orvaneos\.net:443","ipv4Domain":"Stopped"\}\}
 )re"));
     EXPECT_EQ(b["again"], b["read"]);
     EXPECT_EQ("{\"result\":{\"zunmeshDomain\":\"" + b["stored"].substr(0, b["stored"].size() - 1) +

@@ -72,7 +72,8 @@ TEST_F(GuideServiceRows, EveryRowIsGatedAndReachesItsOperation) {
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.method + (" " + row.path));
-        EXPECT_EQ(serve(row.method, row.path, row.body, false), std::make_pair(200, std::string("{\"success\":-1001}\n")));
+        EXPECT_EQ(serve(row.method, row.path, row.body, false),
+                  std::make_pair(200, std::string("{\"success\":-1001}\n")));
         EXPECT_EQ(serve(row.method, row.path, row.body, true), std::make_pair(200, row.want));
     }
     EXPECT_EQ(fx_.read("/etc/opkg/distfeeds.conf"), kFeeds);

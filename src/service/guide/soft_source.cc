@@ -134,8 +134,8 @@ platform::Result<models::GuideSoftSourceResponse> GuidePostSoftSource(const plat
     models::GuideSoftSourceRequest req;
     if (Error e = getBody(req, body)) return fail(Error::wrap(kBadRequestBody, e));
     const auto table = softSourceTable();
-    auto row = std::find_if(table.rbegin(), table.rend(),
-                            [&](const auto& r) { return r.Identity == req.SoftSourceIdentity; });
+    auto row =
+        std::find_if(table.rbegin(), table.rend(), [&](const auto& r) { return r.Identity == req.SoftSourceIdentity; });
     if (row == table.rend()) return fail("没有获取到对应的软件源");
     if (Error e = replaceOpkg(row->Url, kFeedListTemplatePath, kFeedListPath)) {
         return fail(Error::wrap("修改软件源失败", e));

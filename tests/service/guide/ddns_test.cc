@@ -16,8 +16,8 @@ using testsupport::Reply;
 
 const std::vector<std::string> kDump = {"ubus", "-S", "call", "network.interface", "dump"};
 const std::string kSid = "5e551015e551015e551015e551015e55";
-const std::vector<std::string> kChanges = {"ubus", "-S", "call", "uci", "changes",
-                                           R"({"config":"ddns","ubus_rpc_session":")" + kSid + "\"}"};
+const std::vector<std::string> kChanges = {
+    "ubus", "-S", "call", "uci", "changes", R"({"config":"ddns","ubus_rpc_session":")" + kSid + "\"}"};
 
 // Default routes on wan (IPv4) and wan6 (IPv6) with these addresses.
 std::string dump(std::string_view v4, std::string_view v6) {
@@ -46,9 +46,9 @@ std::vector<std::string> head(const std::string& s, const char* v6, const char* 
 }
 
 std::vector<std::string> tail(const std::string& s, const char* ifname) {
-    return {"uci set ddns." + s + ".interface=" + ifname,  "uci set ddns." + s + ".use_syslog=2",
-            "uci set ddns." + s + ".check_unit=minutes",   "uci set ddns." + s + ".force_unit=minutes",
-            "uci set ddns." + s + ".retry_unit=seconds",   "uci commit ddns"};
+    return {"uci set ddns." + s + ".interface=" + ifname, "uci set ddns." + s + ".use_syslog=2",
+            "uci set ddns." + s + ".check_unit=minutes",  "uci set ddns." + s + ".force_unit=minutes",
+            "uci set ddns." + s + ".retry_unit=seconds",  "uci commit ddns"};
 }
 
 std::vector<std::string> join(std::vector<std::string> a, const std::vector<std::string>& b,
@@ -65,17 +65,19 @@ std::string body(const char* version, const char* service, const char* domain = 
 }
 
 TEST(GuidePostDDNS, WritesTheFamilysSection) {
-    const auto v4Public = join(head("myddns_ipv4", "0", "aliyun.com", "'home.example.net'"),
-                               {"uci set ddns.myddns_ipv4.ip_source=network", "uci set ddns.myddns_ipv4.ip_network=wan"},
-                               tail("myddns_ipv4", "wan"));
+    const auto v4Public =
+        join(head("myddns_ipv4", "0", "aliyun.com", "'home.example.net'"),
+             {"uci set ddns.myddns_ipv4.ip_source=network", "uci set ddns.myddns_ipv4.ip_network=wan"},
+             tail("myddns_ipv4", "wan"));
     const auto v4Private =
         join(head("myddns_ipv4", "0", "oray.com", "'home.example.net'"),
              {"uci set ddns.myddns_ipv4.ip_source=web", "uci set ddns.myddns_ipv4.ip_url=http://4.ipw.cn",
               "uci del ddns.myddns_ipv4.ip_network"},
              tail("myddns_ipv4", "wan"));
-    const auto v6Public = join(head("myddns_ipv6", "1", "dnspod.cn", R"('a'\''b$(x)')"),
-                               {"uci set ddns.myddns_ipv6.ip_source=network", "uci set ddns.myddns_ipv6.ip_network=wan6"},
-                               tail("myddns_ipv6", "wan6"));
+    const auto v6Public =
+        join(head("myddns_ipv6", "1", "dnspod.cn", R"('a'\''b$(x)')"),
+             {"uci set ddns.myddns_ipv6.ip_source=network", "uci set ddns.myddns_ipv6.ip_network=wan6"},
+             tail("myddns_ipv6", "wan6"));
     ASSERT_EQ(v4Public.size(), 16u);
     ASSERT_EQ(v4Private.size(), 17u);
     struct Case {
@@ -129,7 +131,11 @@ TEST(GuidePostDDNS, RefusalsAndFailures) {
         {"the script fails", body("ipv4", "ali"), {}, none, wan, 1, "error: 修改ddns配置失败"},
         {"a line break in the domain", body("ipv4", "ali", R"(a.net\nb)"), {}, none, wan, 0, "error: 请求解析失败"},
         {"a line break inside the password",
-         R"({"domain":"a.net","ipVersion":"ipv4","password":"x\ry","serviceName":"ali"})", {}, none, wan, 0,
+         R"({"domain":"a.net","ipVersion":"ipv4","password":"x\ry","serviceName":"ali"})",
+         {},
+         none,
+         wan,
+         0,
          "error: 请求解析失败"},
         {"a body that does not decode", R"({"domain":7})", {}, none, wan, 0, "error: 请求解析失败"},
     };

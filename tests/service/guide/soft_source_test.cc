@@ -29,8 +29,8 @@ const char* kTsinghua = "https://mirrors.tuna.tsinghua.edu.cn/openwrt/";
 // A factory-style list: the base feed first, then feeds whose paths must survive a move.
 std::string feeds(const std::string& base) {
     return "src/gz orvaneos_core " + base + "releases/23.05.3/targets/ramips/mt7621/packages\n" +
-           "src/gz orvaneos_base " + base + "releases/23.05.3/packages/mipsel_24kc/base\n" +
-           "src/gz orvaneos_luci " + base + "releases/23.05.3/packages/mipsel_24kc/luci\n";
+           "src/gz orvaneos_base " + base + "releases/23.05.3/packages/mipsel_24kc/base\n" + "src/gz orvaneos_luci " +
+           base + "releases/23.05.3/packages/mipsel_24kc/luci\n";
 }
 
 TEST(SoftSourceTable, RowsAreDistinctAndCanonical) {
@@ -56,16 +56,17 @@ TEST(SoftSourceTable, ListsEveryRowInOrderFromTheHostSettings) {
     utils::setFeedMirrorHosts({"openwrt.test", "m1.test", "m2.test", "m3.test", "m4.test", "m5.test", "127.0.0.1:8"});
     auto list = reply(service::GetGuideSoftSourceList(platform::Context::background()));
     utils::setFeedMirrorHosts(saved);
-    EXPECT_EQ(list,
-              R"j({"result":{"softSourceList":[)j"
-              R"j({"identity":"OpenWrtHttp","name":"OpenWRT(HTTP)","url":"http://openwrt.test/"},)j"
-              R"j({"identity":"OpenWrtHttps","name":"OpenWRT(HTTPS)","url":"https://openwrt.test/"},)j"
-              R"j({"identity":"CERNET","name":"高校联合镜像站（智能选择最近大学镜像站）","url":"https://m1.test/openwrt/"},)j"
-              R"j({"identity":"SUSTech","name":"南方科技大学","url":"https://m2.test/openwrt/"},)j"
-              R"j({"identity":"Tsinghua","name":"清华大学","url":"https://m3.test/openwrt/"},)j"
-              R"j({"identity":"USTC","name":"中国科学技术大学","url":"https://m4.test/openwrt/"},)j"
-              R"j({"identity":"Alibaba Cloud","name":"阿里云","url":"https://m5.test/openwrt/"},)j"
-              R"j({"identity":"Tencent Cloud","name":"腾讯云","url":"https://127.0.0.1:8/openwrt/"}]}})j");
+    EXPECT_EQ(
+        list,
+        R"j({"result":{"softSourceList":[)j"
+        R"j({"identity":"OpenWrtHttp","name":"OpenWRT(HTTP)","url":"http://openwrt.test/"},)j"
+        R"j({"identity":"OpenWrtHttps","name":"OpenWRT(HTTPS)","url":"https://openwrt.test/"},)j"
+        R"j({"identity":"CERNET","name":"高校联合镜像站（智能选择最近大学镜像站）","url":"https://m1.test/openwrt/"},)j"
+        R"j({"identity":"SUSTech","name":"南方科技大学","url":"https://m2.test/openwrt/"},)j"
+        R"j({"identity":"Tsinghua","name":"清华大学","url":"https://m3.test/openwrt/"},)j"
+        R"j({"identity":"USTC","name":"中国科学技术大学","url":"https://m4.test/openwrt/"},)j"
+        R"j({"identity":"Alibaba Cloud","name":"阿里云","url":"https://m5.test/openwrt/"},)j"
+        R"j({"identity":"Tencent Cloud","name":"腾讯云","url":"https://127.0.0.1:8/openwrt/"}]}})j");
 }
 
 TEST(GuideGetSoftSource, NamesTheMirrorOfTheBaseFeed) {
@@ -146,7 +147,7 @@ TEST(ReplaceOpkg, KeepsTheListsModeAndGivesANewOne0644) {
     fx.write("/rom/etc/opkg/distfeeds.conf", feeds("https://downloads.openwrt.org/"));
     fx.write("/etc/opkg/distfeeds.conf", feeds(kTsinghua), 0600);
     ASSERT_FALSE(service::replaceOpkg(kTsinghua, "/rom/etc/opkg/distfeeds.conf", "/etc/opkg/distfeeds.conf"));
-    struct stat st{};
+    struct stat st {};
     ASSERT_EQ(::stat(fx.path("/etc/opkg/distfeeds.conf").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u);
 

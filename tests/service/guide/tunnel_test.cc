@@ -112,8 +112,9 @@ TEST(GuidePostZUNMESHAddress, StoresTheAddressAsSent) {
 }
 
 TEST(GuideGetZunmeshConfig, NeverFails) {
-    for (auto [reply, want] : {std::pair{Reply{"d00dfeed\n"}, R"({"result":{"deviceId":"d00dfeed","netAddr":"127.0.0.1"}})"},
-                               std::pair{Reply{"partial", "", 1}, R"({"result":{"netAddr":"127.0.0.1"}})"}}) {
+    for (auto [reply, want] :
+         {std::pair{Reply{"d00dfeed\n"}, R"({"result":{"deviceId":"d00dfeed","netAddr":"127.0.0.1"}})"},
+          std::pair{Reply{"partial", "", 1}, R"({"result":{"netAddr":"127.0.0.1"}})"}}) {
         FakeExecutor fake;
         fake.onScript(kDeviceId, reply);
         EXPECT_EQ(*platform::json::marshal(*service::GuideGetZunmeshConfig(platform::Context::background())), want);
