@@ -55,58 +55,42 @@ TEST(TunnelAddress, MadeOnceFromTheDeviceIdAndStored) {
     utils::setTunnelNaming(saved);
 }
 
-TEST(GuidePostZUNMESH, EnablesWithTheTokenAsOneWord) {
+// The token and the address reach their scripts as one shell word each.
+TEST(GuideTunnelWrites, ScriptsAndRefusals) {
+    using Op = platform::Error (*)(const platform::Context&, platform::io::Reader&);
+    const Op enable = service::GuidePostZUNMESH, address = service::GuidePostZUNMESHAddress;
     struct Case {
         const char* name;
+        Op op;
         std::string body;
         Reply run;
         std::string script;  // empty: nothing runs
         std::string want;
     };
     const Case cases[] = {
-        {"a token", R"j({"token":"ab'c $(reboot)"})j", Reply{},
+        {"a token", enable, R"j({"token":"ab'c $(reboot)"})j", Reply{},
          "uci set zunmesh.@zunmesh[0].enabled=1\nuci set zunmesh.@zunmesh[0].token='ab'\\''c $(reboot)'\n"
          "uci commit zunmesh\n/etc/init.d/zunmesh restart\n",
          ""},
-        {"the restart fails", R"({"token":"t"})", Reply{.err = "no such service", .status = 1},
+        {"the restart fails", enable, R"({"token":"t"})", Reply{.err = "no such service", .status = 1},
          "uci set zunmesh.@zunmesh[0].enabled=1\nuci set zunmesh.@zunmesh[0].token='t'\n"
          "uci commit zunmesh\n/etc/init.d/zunmesh restart\n",
          "zunmesh启动失败no such service"},
-        {"a line break in the token", R"({"token":"t\nuci commit"})", Reply{}, "", "请求解析失败"},
-        {"a body that does not decode", R"([1])", Reply{}, "", "请求解析失败"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        FakeExecutor fake;
-        fake.on([](const auto&) { return true; }, c.run);
-        platform::io::StringReader in(c.body);
-        EXPECT_EQ(service::GuidePostZUNMESH(platform::Context::background(), in).message(), c.want);
-        EXPECT_EQ(fake.scripts(), c.script.empty() ? std::vector<std::string>{} : std::vector{c.script});
-    }
-}
-
-TEST(GuidePostZUNMESHAddress, StoresTheAddressAsSent) {
-    struct Case {
-        const char* name;
-        std::string body;
-        Reply run;
-        std::string script;
-        std::string want;
-    };
-    const Case cases[] = {
-        {"an address", R"({"address":" https://x.example:443 "})", Reply{},
+        {"a line break in the token", enable, R"({"token":"t\nuci commit"})", Reply{}, "", "请求解析失败"},
+        {"a body that does not decode", enable, R"([1])", Reply{}, "", "请求解析失败"},
+        {"an address is stored as sent", address, R"({"address":" https://x.example:443 "})", Reply{},
          "uci set zunmesh.@zunmesh[0].address=' https://x.example:443 '\nuci commit zunmesh\n", ""},
-        {"the store fails", R"({"address":"a"})", Reply{.err = "uci: Entry not found\n", .status = 1},
+        {"the store fails", address, R"({"address":"a"})", Reply{.err = "uci: Entry not found\n", .status = 1},
          "uci set zunmesh.@zunmesh[0].address='a'\nuci commit zunmesh\n",
          "zunmesh地址信息保存失败uci: Entry not found\n"},
-        {"a line break", R"({"address":"a\r"})", Reply{}, "", "请求解析失败"},
+        {"a line break in the address", address, R"({"address":"a\r"})", Reply{}, "", "请求解析失败"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeExecutor fake;
         fake.on([](const auto&) { return true; }, c.run);
         platform::io::StringReader in(c.body);
-        EXPECT_EQ(service::GuidePostZUNMESHAddress(platform::Context::background(), in).message(), c.want);
+        EXPECT_EQ(c.op(platform::Context::background(), in).message(), c.want);
         EXPECT_EQ(fake.scripts(), c.script.empty() ? std::vector<std::string>{} : std::vector{c.script});
     }
 }
