@@ -17,16 +17,12 @@ using e2e::blocks;
 using testing::MatchesRegex;
 using testsupport::Sandbox;
 
-const char* kPrelude = R"(
-set -u
-up() { for ((i = 0; i < 200; i++)); do curl -s -o /dev/null "$@" && return 0; sleep 0.05; done; return 1; }
-G=http://127.0.0.1:3038/cgi-bin/luci/orvane
-S="X-Forwarded-Sid: dec0de00dec0de00dec0de00dec0de00"
-get() { printf '== %s\n' "$1"; curl -s -H "$S" "$G/$2"; }
-post() { printf '== %s\n' "$1"; curl -s -H "$S" -b "sysauth=$4" -X POST --data-binary "$3" "$G/$2"; }
-show() { printf '== %s\n' "$1"; shift; "$@" 2>&1; }
-tarnvale serve >/tmp/serve.log 2>&1 &
-up http://127.0.0.1:3038/ || { echo "no listener"; exit 1; }
+// After the shared prelude: `get NAME PATH`, and `cpost NAME PATH BODY SID` with the page's
+// session cookie; U is the group's twin under "u/".
+const std::string kPrelude = e2e::servePrelude("guide") + R"(
+U=http://127.0.0.1:3038/cgi-bin/luci/orvane/u/guide
+get() { printf '== %s\n' "$1"; curl -s -H "$S" "$G/$2/"; }
+cpost() { printf '== %s\n' "$1"; curl -s -H "$S" -b "sysauth=$4" -X POST --data-binary "$3" "$G/$2/"; }
 )";
 
 const char* kTsinghuaFeeds =
@@ -75,22 +71,22 @@ TEST_F(GuideService, FeedMirrorDdnsAndTunnel) {
     sandbox_.makeDir("/rom");
     sandbox_.fixture().write("/rom/etc/opkg/distfeeds.conf",
                              "src/gz orvaneos_base https://downloads.openwrt.org/releases/23.05.3/packages/y/base\n");
-    auto r = sandbox_.shell(std::string(kPrelude) + R"sh(
-get "feed" guide/soft-source/
-post "feed unknown" guide/soft-source/ '{"softSourceIdentity":"tsinghua"}' none
-post "feed move" guide/soft-source/ '{"softSourceIdentity":"USTC"}' none
+    auto r = sandbox_.shell(kPrelude + R"sh(
+get "feed" soft-source
+post "feed unknown" soft-source '{"softSourceIdentity":"tsinghua"}'
+post "feed move" soft-source '{"softSourceIdentity":"USTC"}'
 show "feed list" cat /etc/opkg/distfeeds.conf
 show "feed mode" stat -c %a /etc/opkg/distfeeds.conf
-post "ddns busy" u/guide/ddns/ '{"domain":"a.example","ipVersion":"ipv4","serviceName":"ali"}' busy
+G=$U cpost "ddns busy" ddns '{"domain":"a.example","ipVersion":"ipv4","serviceName":"ali"}' busy
 show "busy staged" uci changes
-post "ddns write" guide/ddns/ '{"domain":"it'"'"'s.example","ipVersion":"ipv4","serviceName":"ali","userName":" bob ","password":"p w"}' none
+cpost "ddns write" ddns '{"domain":"it'"'"'s.example","ipVersion":"ipv4","serviceName":"ali","userName":" bob ","password":"p w"}' none
 show "ddns section" uci show ddns.myddns_ipv4
-get "ddns read" u/guide/ddns/
-get "ddns read again" guide/ddns/
-post "tunnel" guide/zunmesh/ '{"token":"tok $(x)"}' none
-post "tunnel address" guide/zunmesh/address/ '{"address":"https://mine.example:443"}' none
+G=$U get "ddns read" ddns
+get "ddns read again" ddns
+post "tunnel" zunmesh '{"token":"tok $(x)"}'
+post "tunnel address" zunmesh/address '{"address":"https://mine.example:443"}'
 show "tunnel section" uci show zunmesh
-get "tunnel config" guide/zunmesh/config/
+get "tunnel config" zunmesh/config
 )sh");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     auto b = blocks(r.out);
@@ -150,10 +146,10 @@ get "tunnel config" guide/zunmesh/config/
 }
 
 TEST_F(GuideService, WithoutTheTunnelDaemonTheAddressHasNoDeviceId) {
-    auto r = sandbox_.shell(std::string(kPrelude) + R"sh(
-get "read" guide/ddns/
-get "again" guide/ddns/
-get "config" guide/zunmesh/config/
+    auto r = sandbox_.shell(kPrelude + R"sh(
+get "read" ddns
+get "again" ddns
+get "config" zunmesh/config
 show "stored" uci get zunmesh.@zunmesh[0].address
 )sh");
     ASSERT_EQ(r.status, 0) << r.out << r.err;

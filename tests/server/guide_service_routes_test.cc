@@ -2,42 +2,27 @@
 // operations, the DDNS pair also under "u/", and the DDNS refusal written as a reply.
 #include <gtest/gtest.h>
 
-#include "platform/http/recorder.h"
-#include "server/router_init.h"
-#include "support/fake_executor.h"
-#include "support/fixture_tree.h"
+#include "route_table_fixture.h"
 
 namespace {
 
+using servertest::kLive;
 using testsupport::Reply;
 
-const std::string kLive = "0123456789abcdef0123456789abcdef";
 const char* kFeeds = "src/gz orvaneos_base https://mirrors.ustc.edu.cn/openwrt/releases/base\n";
 
-class GuideServiceRows : public ::testing::Test {
+class GuideServiceRows : public servertest::RouteTable {
 protected:
     void SetUp() override {
-        router_ = server::RouterInit(s_, check_);
-        fake_.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
-                     Reply{R"({"values":{"token":"tok"}})"});
+        build();
+        cookie_ = "sysauth=" + kLive;
         fx_.write("/etc/opkg/distfeeds.conf", kFeeds);
     }
 
     std::pair<int, std::string> serve(const char* method, const std::string& path, const char* body, bool live) {
-        auto r = platform::http::Request::make(method, "/cgi-bin/luci/orvane/" + path).value();
-        if (live) r.header().set("X-Forwarded-Sid", kLive);
-        r.header().add("Cookie", "sysauth=" + kLive);
-        r.setBody(std::make_shared<platform::io::StringReader>(body));
-        platform::http::Recorder w;
-        router_.serve(w, r);
-        return {w.status(), w.body()};
+        auto seen = RouteTable::serve(method, path, body, live ? kLive.c_str() : nullptr);
+        return {seen.status, seen.body};
     }
-
-    testsupport::FixtureTree fx_;
-    testsupport::FakeExecutor fake_;
-    service::ServiceBackend s_;
-    server::SessionCheck check_;
-    platform::http::Router router_;
 };
 
 TEST_F(GuideServiceRows, EveryRowIsGatedAndReachesItsOperation) {
