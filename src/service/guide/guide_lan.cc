@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cstdint>
 #include <limits>
+#include <optional>
 
 #include "platform/quote.h"
 #include "service/core/request_body.h"
@@ -86,15 +87,20 @@ platform::Error GuidePostLanSetting(const platform::Context& ctx, platform::io::
     models::GuideLanSettingRequest req;
     if (platform::Error e = getBody(req, body)) return e;
     if (req.LanIp.empty() || req.NetMask.empty()) return platform::Error(kMissingParams);
-    if (req.EnableDhcp && (req.DhcpStart.empty() || req.DhcpEnd.empty())) return platform::Error(kMissingParams);
-    auto lan = checkLanAddress(req.LanIp, req.NetMask);
-    if (!lan) return lan.error();
+    // The pool is checked first, so its errors win over the address's; nothing is staged before both pass.
+    std::optional<utils::DhcpPool> pool;
     if (req.EnableDhcp) {
+        if (req.DhcpStart.empty() || req.DhcpEnd.empty()) return platform::Error(kMissingParams);
         auto start = canonicalIpv4(req.DhcpStart);
         auto end = canonicalIpv4(req.DhcpEnd);
         if (!start || !end) return platform::Error(kInvalidPool);
-        auto pool = utils::CalcStartAndLimit(*start, *end, lan->mask);
-        if (!pool) return pool.error();
+        auto range = utils::CalcStartAndLimit(*start, *end, req.NetMask);
+        if (!range) return range.error();
+        pool = *range;
+    }
+    auto lan = checkLanAddress(req.LanIp, req.NetMask);
+    if (!lan) return lan.error();
+    if (pool) {
         (void)utils::BatchRun(ctx,
                               {fmt::format("uci set dhcp.lan.start={}", pool->start),
                                fmt::format("uci set dhcp.lan.limit={}", pool->limit), "uci set dhcp.lan.leasetime=12h"},
