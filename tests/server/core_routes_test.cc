@@ -16,6 +16,8 @@ using testsupport::Reply;
 
 using servertest::kLive;
 using servertest::kPrefix;
+using servertest::ReplyIs;
+using servertest::Route;
 
 struct Fixed : service::thermalZoneGetter {
     platform::Result<int64_t> getCpuTemperature(const platform::Context&) const override { return 47; }
@@ -33,15 +35,6 @@ protected:
     }
 };
 
-// Every registration, twins included, and what shows that the request reached its
-// operation: a text of the reply (often all of it) and a text of a command it ran.
-struct Route {
-    const char* method;
-    const char* path;
-    const char* body;
-    const char* reply;
-    const char* ran;
-};
 const char* kVersion = R"({"result":{"kernelVersion":"6.1","model":"x86 Generic","tarnvale":"0.11.13"}})";
 const Route kRoutes[] = {
     {"GET", "network/statistics/", "", "{\"result\":", ""},
@@ -90,15 +83,7 @@ const Route kRoutes[] = {
      "add_list tarnvale.modules.module='wifi'"},
 };
 
-TEST_F(CoreRoutes, EveryRouteIsGated) {
-    for (const auto& route : kRoutes) {
-        SCOPED_TRACE(std::string(route.method) + " " + route.path);
-        auto seen = serve(route.method, route.path, route.body);
-        EXPECT_EQ(seen.status, 200);
-        EXPECT_EQ(seen.body, "{\"success\":-1001}\n");
-    }
-    EXPECT_EQ(commands(), "") << "no operation ran, and no session was looked up without an id";
-}
+TEST_F(CoreRoutes, EveryRouteIsGated) { expectEveryRouteGated(kRoutes); }
 
 TEST_F(CoreRoutes, EveryRouteReachesItsOperation) {
     fake_.onArgs({"ip", "-pretty", "-detail", "-json", "link", "show"}, Reply{"[]"});
@@ -112,15 +97,7 @@ TEST_F(CoreRoutes, EveryRouteReachesItsOperation) {
     // Scripts on standard input (the write operations' batches) succeed; everything else fails.
     fake_.onArgs({"bash"}, Reply{});
     fake_.on([](const platform::exec::Command&) { return true; }, Reply{"", "", 3});
-    for (const auto& route : kRoutes) {
-        SCOPED_TRACE(std::string(route.method) + " " + route.path);
-        size_t before = fake_.calls().size();
-        auto seen = serve(route.method, route.path, route.body, kLive.c_str());
-        EXPECT_EQ(seen.status, 200);
-        EXPECT_NE(seen.body, "{\"success\":-1001}\n");
-        EXPECT_NE(seen.body.find(route.reply), std::string::npos) << seen.body;
-        EXPECT_NE(commands(before).find(route.ran), std::string::npos) << commands(before);
-    }
+    expectEveryRouteReaches(kRoutes, ReplyIs::Within);
 }
 
 // What the router answers around the routes; none of it reaches the gate or an operation.

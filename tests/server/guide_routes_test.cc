@@ -15,6 +15,8 @@ namespace {
 using testsupport::Reply;
 
 using servertest::kLive;
+using servertest::ReplyIs;
+using servertest::Route;
 
 class GuideRoutes : public servertest::RouteTable {
 protected:
@@ -26,13 +28,6 @@ protected:
     }
 };
 
-struct Route {
-    const char* method;
-    const char* path;
-    const char* body;
-    const char* reply;  // the whole reply
-    const char* ran;    // a text of a command it ran
-};
 const Route kRoutes[] = {
     {"GET", "guide/dns-config/", "", R"({"result":{"dnsProto":"auto","interfaceName":"wan","manualDnsIp":null}})",
      "network.interface dump"},
@@ -57,27 +52,12 @@ const Route kRoutes[] = {
     {"GET", "guide/lan/", "", R"({"result":{"lanIp":"192.168.100.1","netMask":"255.255.255.0"}})", ""},
 };
 
-TEST_F(GuideRoutes, EveryRouteIsGated) {
-    for (const auto& route : kRoutes) {
-        SCOPED_TRACE(std::string(route.method) + " " + route.path);
-        auto seen = serve(route.method, route.path, route.body);
-        EXPECT_EQ(seen.status, 200);
-        EXPECT_EQ(seen.body, "{\"success\":-1001}\n");
-    }
-    EXPECT_EQ(commands(), "");
-}
+TEST_F(GuideRoutes, EveryRouteIsGated) { expectEveryRouteGated(kRoutes); }
 
 TEST_F(GuideRoutes, EveryRouteReachesItsOperation) {
     fake_.onArgs({"ubus", "-S", "call", "network.interface", "dump"}, Reply{R"({"interface":[]})"});
     fake_.on([](const platform::exec::Command&) { return true; }, Reply{});
-    for (const auto& route : kRoutes) {
-        SCOPED_TRACE(std::string(route.method) + " " + route.path);
-        size_t before = fake_.calls().size();
-        auto seen = serve(route.method, route.path, route.body, kLive.c_str());
-        EXPECT_EQ(seen.status, 200);
-        EXPECT_EQ(seen.body, std::string(route.reply) + "\n");
-        EXPECT_NE(commands(before).find(route.ran), std::string::npos) << commands(before);
-    }
+    expectEveryRouteReaches(kRoutes, ReplyIs::Whole);
 }
 
 TEST_F(GuideRoutes, ErrorsAndMethods) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "lib/logger/default_logger.h"
@@ -17,6 +18,19 @@ namespace servertest {
 
 inline const std::string kLive = "0123456789abcdef0123456789abcdef";
 inline const std::string kPrefix = "/cgi-bin/luci/orvane/";
+
+// A registration of a table test, and what shows that the request reached its operation: a
+// text of the reply and a text of a command it ran.
+struct Route {
+    const char* method;
+    const char* path;
+    const char* body;
+    const char* reply;
+    const char* ran;
+};
+
+// How a route's reply text must stand in the reply.
+enum class ReplyIs { Within, Whole, Start };
 
 struct Seen {
     int status;
@@ -57,6 +71,40 @@ protected:
             out += calls[i].input + "\n";
         }
         return out;
+    }
+
+    // Without a session every route answers -1001 and runs nothing.
+    void expectEveryRouteGated(std::span<const Route> routes) {
+        for (const auto& route : routes) {
+            SCOPED_TRACE(std::string(route.method) + " " + route.path);
+            auto seen = serve(route.method, route.path, route.body);
+            EXPECT_EQ(seen.status, 200);
+            EXPECT_EQ(seen.body, "{\"success\":-1001}\n");
+        }
+        EXPECT_EQ(commands(), "") << "no operation ran, and no session was looked up without an id";
+    }
+
+    // With a session every route answers its reply and runs its command.
+    void expectEveryRouteReaches(std::span<const Route> routes, ReplyIs match) {
+        for (const auto& route : routes) {
+            SCOPED_TRACE(std::string(route.method) + " " + route.path);
+            size_t before = fake_.calls().size();
+            auto seen = serve(route.method, route.path, route.body, kLive.c_str());
+            EXPECT_EQ(seen.status, 200);
+            EXPECT_NE(seen.body, "{\"success\":-1001}\n");
+            switch (match) {
+                case ReplyIs::Within:
+                    EXPECT_NE(seen.body.find(route.reply), std::string::npos) << seen.body;
+                    break;
+                case ReplyIs::Whole:
+                    EXPECT_EQ(seen.body, std::string(route.reply) + "\n");
+                    break;
+                case ReplyIs::Start:
+                    EXPECT_EQ(seen.body.find(route.reply), 0u) << seen.body;
+                    break;
+            }
+            EXPECT_NE(commands(before).find(route.ran), std::string::npos) << commands(before);
+        }
     }
 
     testsupport::FixtureTree fx_;

@@ -10,6 +10,8 @@ using testsupport::Reply;
 
 using servertest::kLive;
 using servertest::kPrefix;
+using servertest::ReplyIs;
+using servertest::Route;
 
 class StorageRoutes : public servertest::RouteTable {
 protected:
@@ -24,14 +26,6 @@ protected:
     }
 };
 
-// Every registration, twins included, with a text of its reply and of a command it ran.
-struct Route {
-    const char* method;
-    const char* path;
-    const char* body;
-    const char* reply;
-    const char* ran;
-};
 const char* kServiceStatus = R"({"result":{"melkory":{},"sambas":[],"webdav":{"path":"/mnt/w"}}})";
 const Route kRoutes[] = {
     {"GET", "nas/service/status/", "", kServiceStatus, "uci get melkory.@melkory[0].preconfig"},
@@ -84,15 +78,7 @@ const Route kRoutes[] = {
      "/etc/init.d/samba4 reload"},
 };
 
-TEST_F(StorageRoutes, EveryRouteIsGated) {
-    for (const auto& route : kRoutes) {
-        SCOPED_TRACE(std::string(route.method) + " " + route.path);
-        auto seen = serve(route.method, route.path, route.body);
-        EXPECT_EQ(seen.status, 200);
-        EXPECT_EQ(seen.body, "{\"success\":-1001}\n");
-    }
-    EXPECT_EQ(commands(), "") << "no operation ran";
-}
+TEST_F(StorageRoutes, EveryRouteIsGated) { expectEveryRouteGated(kRoutes); }
 
 TEST_F(StorageRoutes, EveryRouteReachesItsOperation) {
     fake_.onArgs({"ubus", "-S", "call", "network.interface", "dump"}, Reply{R"({"interface":[]})"});
@@ -101,14 +87,7 @@ TEST_F(StorageRoutes, EveryRouteReachesItsOperation) {
     // Other uci reads and the disk listing fail; scripts on standard input (the writes) succeed.
     fake_.on([](const platform::exec::Command& c) { return c.argv.size() == 3; }, Reply{"", "", 1});
     fake_.on([](const platform::exec::Command&) { return true; }, Reply{});
-    for (const auto& route : kRoutes) {
-        SCOPED_TRACE(std::string(route.method) + " " + route.path);
-        size_t before = fake_.calls().size();
-        auto seen = serve(route.method, route.path, route.body, kLive.c_str());
-        EXPECT_EQ(seen.status, 200);
-        EXPECT_EQ(seen.body.find(route.reply), 0u) << seen.body;
-        EXPECT_NE(commands(before).find(route.ran), std::string::npos) << commands(before);
-    }
+    expectEveryRouteReaches(kRoutes, ReplyIs::Start);
 }
 
 TEST_F(StorageRoutes, FailuresAreTheEnvelope) {
