@@ -38,4 +38,11 @@ Result<int64_t> atoi(std::string_view s) { return parseDecimal(s, "Atoi"); }
 
 Result<int64_t> parseInt(std::string_view s) { return parseDecimal(s, "ParseInt"); }
 
+bool hasControlChar(std::string_view text) {
+    for (unsigned char c : text) {
+        if (c < 0x20 || c == 0x7f) return true;
+    }
+    return false;
+}
+
 }  // namespace platform

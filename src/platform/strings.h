@@ -1,4 +1,4 @@
-// Small text conversions that follow Go's strings and strconv packages.
+// Small text conversions that follow Go's strings and strconv packages, and a text check.
 #pragma once
 
 #include <cstdint>
@@ -19,5 +19,9 @@ Result<int64_t> atoi(std::string_view text);
 
 // strconv.ParseInt(text, 10, 64): Atoi's rules, its errors naming "strconv.ParseInt".
 Result<int64_t> parseInt(std::string_view text);
+
+// Whether `text` holds a control byte (below 0x20, or DEL): such values are refused before
+// they reach configuration files, where a line break would start a new directive.
+bool hasControlChar(std::string_view text);
 
 }  // namespace platform

@@ -10,4 +10,8 @@ namespace utils {
 // to load the package reads as false.
 bool haveUciSection(std::string_view config, std::string_view typ, std::string_view name);
 
+// Whether a name from outside may stand as a section or option in a UCI path: one or more
+// letters, digits and underscores. Anything else could address another section.
+bool isUciName(std::string_view name);
+
 }  // namespace utils

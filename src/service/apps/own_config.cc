@@ -1,7 +1,5 @@
 #include "service/apps/own_config.h"
 
-#include <re2/re2.h>
-
 #include <string>
 #include <vector>
 
@@ -10,6 +8,7 @@
 #include "service/core/request_body.h"
 #include "utils/batch.h"
 #include "utils/match.h"
+#include "utils/uci_section.h"
 
 namespace service {
 namespace {
@@ -20,10 +19,7 @@ constexpr const char* kSetFailed = "设置失败";
 constexpr const char* kDeleteFailed = "删除失败";
 
 // A key becomes part of a UCI path: only option-name characters pass.
-bool validKey(const std::string& key) {
-    static const RE2 kOption("[A-Za-z0-9_]+");
-    return RE2::FullMatch(key, kOption);
-}
+bool validKey(const std::string& key) { return utils::isUciName(key); }
 
 std::string optionPath(const std::string& key) { return "tarnvale.main." + key; }
 

@@ -1,10 +1,9 @@
 #include "service/guide/guide_addresses.h"
 
-#include <re2/re2.h>
-
 #include "platform/go_quote.h"
 #include "platform/net/ip.h"
 #include "service/network/network_mask.h"
+#include "utils/uci_section.h"
 
 namespace service {
 
@@ -38,8 +37,7 @@ platform::Result<std::vector<std::string>> canonicalDnsServers(const std::vector
 }
 
 platform::Error checkInterfaceName(std::string_view name) {
-    static const RE2 kName("[A-Za-z0-9_]+");
-    if (RE2::FullMatch(name, kName)) return {};
+    if (utils::isUciName(name)) return {};
     return platform::errorf("invalid interface name {}", platform::goQuote(name));
 }
 

@@ -7,6 +7,7 @@
 
 #include "platform/atomic_file.h"
 #include "platform/router_file.h"
+#include "platform/strings.h"
 #include "platform/sysroot.h"
 #include "service/core/request_body.h"
 #include "service/system/system_errors.h"
@@ -92,8 +93,7 @@ platform::Result<std::string> canonicalFeedUrl(std::string_view url) {
     std::string_view authority = url.substr(sep + 3);
     authority = authority.substr(0, authority.find('/'));
     if (size_t at = authority.rfind('@'); at != std::string_view::npos) authority = authority.substr(at + 1);
-    bool control = std::any_of(url.begin(), url.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
-    if (scheme.empty() || control || !validHost(authority)) return fail(kBadBaseUrl);
+    if (scheme.empty() || platform::hasControlChar(url) || !validHost(authority)) return fail(kBadBaseUrl);
     std::string canonical = std::string(scheme) + "://" + std::string(authority) + "/";
     if (authority.find("openwrt") == std::string_view::npos) canonical += "openwrt/";
     return canonical;

@@ -13,20 +13,15 @@
 #include "uci/tree.h"
 #include "utils/batch.h"
 #include "utils/uci_batch.h"
+#include "utils/uci_section.h"
 
 namespace service {
 namespace {
 
-bool isSectionName(const std::string& name) {
-    return !name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    });
-}
-
 // The name becomes part of UCI paths; and a section of dhcp that is not a tag
 // (the LAN's pool "lan", say) must never be retyped or removed through it.
 platform::Error checkTagName(const std::string& name) {
-    if (!isSectionName(name)) return platform::Error("invalid tag name");
+    if (!utils::isUciName(name)) return platform::Error("invalid tag name");
     auto tags = uci::GetSections("dhcp", "tag").value_or(std::vector<std::string>{});
     bool isTag = std::find(tags.begin(), tags.end(), name) != tags.end();
     bool exists = uci::Get("dhcp", name, "").has_value();  // found, with no such option, for any section

@@ -30,11 +30,7 @@ bool sameMac(std::string_view a, std::string_view b) {
 
 platform::Error refuseControlCharacters(const std::vector<std::string>& values) {
     for (const auto& v : values) {
-        bool control = std::any_of(v.begin(), v.end(), [](char c) {
-            auto u = static_cast<unsigned char>(c);
-            return u < 0x20 || u == 0x7f;
-        });
-        if (control) return platform::Error("control characters are not allowed");
+        if (platform::hasControlChar(v)) return platform::Error("control characters are not allowed");
     }
     return {};
 }

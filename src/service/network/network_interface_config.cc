@@ -1,7 +1,6 @@
 #include "service/network/network_interface_config.h"
 
 #include <fmt/format.h>
-#include <re2/re2.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,6 +16,7 @@
 #include "utils/batch.h"
 #include "utils/trim.h"
 #include "utils/uci_batch.h"
+#include "utils/uci_section.h"
 
 namespace service {
 namespace {
@@ -32,10 +32,8 @@ constexpr std::chrono::seconds kRevertTimeout{10};
 platform::Error checkRequest(const models::NetworkInterfaceSetConfigRequest& req) {
     // Without entries every interface would be deleted and the router cut off.
     if (req.Configs.empty()) return platform::Error("no interface configured");
-    static const RE2 kName("[A-Za-z0-9_]+");
     for (const auto& c : req.Configs) {
-        if (!RE2::FullMatch(c.Name, kName))
-            return platform::errorf("invalid interface name {}", platform::goQuote(c.Name));
+        if (!utils::isUciName(c.Name)) return platform::errorf("invalid interface name {}", platform::goQuote(c.Name));
     }
     return {};
 }

@@ -5,16 +5,12 @@
 #include <algorithm>
 
 #include "platform/quote.h"
+#include "platform/strings.h"
 
 namespace service {
 
 bool anyControlChar(std::initializer_list<std::string_view> values) {
-    return std::any_of(values.begin(), values.end(), [](std::string_view v) {
-        return std::any_of(v.begin(), v.end(), [](char c) {
-            auto b = static_cast<unsigned char>(c);
-            return b < 0x20 || b == 0x7f;
-        });
-    });
+    return std::any_of(values.begin(), values.end(), platform::hasControlChar);
 }
 
 std::string uciWord(std::string_view checked) { return platform::uciQuote(checked).value(); }

@@ -5,6 +5,7 @@
 #include "service/wifi/wifi_info.h"
 #include "service/wifi/wifi_uci.h"
 #include "utils/batch.h"
+#include "utils/uci_section.h"
 
 namespace service {
 
@@ -59,7 +60,7 @@ platform::Error MtkWifi::WirelessEditIface(const platform::Context& ctx, const W
     if (std::find(b_.encryptSelects.begin(), b_.encryptSelects.end(), info.Encryption) == b_.encryptSelects.end())
         return platform::Error("invalid encryption");
     const std::string& s = info.IfaceName;
-    if (!validSectionName(s)) return platform::Error("device not found");
+    if (!utils::isUciName(s)) return platform::Error("device not found");
     if (!isGuestName(s)) return EditOneIface(ctx, info);
     if (!sectionExists(s)) return platform::Error("Enable guest wifi first");
     return utils::BatchRun(
@@ -76,7 +77,7 @@ platform::Error MtkWifi::EditOneIface(const platform::Context& ctx, const Wirele
     const auto& modes = s.find("2g") != std::string::npos ? b_.hwmode2GSelects : b_.hwmode5GSelects;
     if (std::find(modes.begin(), modes.end(), info.Hwmode) == modes.end()) return platform::Error("invalid hwmode");
     auto radio = option(s, "device");
-    if (!radio || !validSectionName(*radio)) return platform::Error("device not found");
+    if (!radio || !utils::isUciName(*radio)) return platform::Error("device not found");
     std::vector<std::string> script = {
         setLine(s, "ssid", info.Ssid),      setLine(s, "encryption", encryptTitle2Value(info.Encryption)),
         setLine(s, "key", info.Key),        setLine(*radio, "channel", channelText(info.Channel)),

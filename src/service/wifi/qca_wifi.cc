@@ -9,6 +9,7 @@
 #include "service/wifi/wifi_uci.h"
 #include "uci/tree.h"
 #include "utils/batch.h"
+#include "utils/uci_section.h"
 
 namespace service {
 
@@ -67,7 +68,7 @@ platform::Error QcaWifi::WirelessEditIface(const platform::Context& ctx, const W
     if (std::find(encryptSelects_.begin(), encryptSelects_.end(), info.Encryption) == encryptSelects_.end())
         return platform::Error("invalid encryption");
     const std::string& s = info.IfaceName;
-    if (!validSectionName(s)) return platform::Error("device not found");
+    if (!utils::isUciName(s)) return platform::Error("device not found");
     if (!isGuestName(s)) return EditOneIface(ctx, info);
     if (!sectionExists(s)) return platform::Error("Enable guest wifi first");
     QcaEncryption enc = encryptTitle2Value(info.Encryption);
@@ -86,7 +87,7 @@ platform::Error QcaWifi::EditOneIface(const platform::Context& ctx, const Wirele
     auto mode = title2Hw(is2G, info.Hwmode);
     if (!mode) return platform::Error("invalid hwmode");
     auto radio = option(s, "device");
-    if (!radio || !validSectionName(*radio)) return platform::Error("device not found");
+    if (!radio || !utils::isUciName(*radio)) return platform::Error("device not found");
     QcaEncryption enc = encryptTitle2Value(info.Encryption);
     std::vector<std::string> script = {
         setLine(s, "ssid", info.Ssid),

@@ -8,6 +8,7 @@
 #include "service/wifi/wifi_service.h"
 #include "service/wifi/wifi_uci.h"
 #include "utils/batch.h"
+#include "utils/uci_section.h"
 
 namespace service {
 
@@ -58,11 +59,11 @@ platform::Error WirelessEnableIface(const platform::Context& ctx, platform::io::
     if (platform::Error e = decode(req, body)) return e;
     auto d = selectedDriver();
     if (!d) return d.error();
-    if (!validSectionName(req.IfaceName)) return platform::Error("device not found");
+    if (!utils::isUciName(req.IfaceName)) return platform::Error("device not found");
     const BaseWifi& w = **d;
     if (!isGuestName(req.IfaceName)) {
         auto radio = option(req.IfaceName, "device");
-        if (!radio || !validSectionName(*radio)) return platform::Error("device not found");
+        if (!radio || !utils::isUciName(*radio)) return platform::Error("device not found");
         return enableIface(ctx, req, *radio);
     }
     const bool off = disableOfWireless(req.IfaceName) || !sectionExists(req.IfaceName);

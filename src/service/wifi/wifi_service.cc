@@ -1,5 +1,6 @@
 #include "service/wifi/wifi_service.h"
 
+#include "platform/strings.h"
 #include "service/wifi/wifi_request.h"
 #include "service/wifi/wifi_selector.h"
 #include "service/wifi/wifi_uci.h"
@@ -13,8 +14,8 @@ namespace {
 
 // SSIDs and keys end up in the generated hostapd configuration, one setting a line.
 platform::Error checkText(const WirelessIfaceInfo& info) {
-    if (hasControl(info.Ssid)) return platform::Error("invalid ssid");
-    if (hasControl(info.Key)) return platform::Error("invalid key");
+    if (platform::hasControlChar(info.Ssid)) return platform::Error("invalid ssid");
+    if (platform::hasControlChar(info.Key)) return platform::Error("invalid key");
     return {};
 }
 
@@ -47,7 +48,7 @@ platform::Error WirelessSetDevicePower(const platform::Context& ctx, platform::i
     if (req.Txpower < 1 || req.Txpower > 100) req.Txpower = 100;
     auto d = selectedDriver();
     if (!d) return d.error();
-    if (!validSectionName(req.Device) || !utils::haveUciSection("wireless", "wifi-device", req.Device))
+    if (!utils::isUciName(req.Device) || !utils::haveUciSection("wireless", "wifi-device", req.Device))
         return platform::Error("device not found");
     return (*d)->SetPower(ctx, req);
 }
@@ -70,7 +71,7 @@ platform::Error WirelessQuickSetupIface(const platform::Context& ctx, platform::
     auto d = selectedDriver();
     if (!d) return d.error();
     for (const auto* i : {&*req.Wifi2g, &*req.Wifi5g}) {
-        if (!validSectionName(i->IfaceName)) return platform::Error("device not found");
+        if (!utils::isUciName(i->IfaceName)) return platform::Error("device not found");
         if (platform::Error e = checkText(*i)) return e;
     }
     const BaseWifi& w = **d;

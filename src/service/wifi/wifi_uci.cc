@@ -1,7 +1,6 @@
 #include "service/wifi/wifi_uci.h"
 
 #include <fmt/format.h>
-#include <re2/re2.h>
 
 #include "platform/quote.h"
 #include "platform/strings.h"
@@ -23,19 +22,7 @@ int64_t integer(const std::optional<std::string>& value) {
 
 bool positive(const std::optional<std::string>& value) { return integer(value) > 0; }
 
-bool validSectionName(std::string_view name) {
-    static const RE2 kName("[A-Za-z0-9_]+");
-    return RE2::FullMatch(name, kName);
-}
-
 bool isGuestName(std::string_view name) { return name.size() >= 5 && name.starts_with("guest"); }
-
-bool hasControl(std::string_view text) {
-    for (unsigned char c : text) {
-        if (c < 0x20 || c == 0x7f) return true;
-    }
-    return false;
-}
 
 std::string setLine(std::string_view section, std::string_view name, std::string_view value) {
     return fmt::format("uci set wireless.{}.{}={}", section, name, platform::shellQuote(value));

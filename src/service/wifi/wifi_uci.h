@@ -15,13 +15,8 @@ bool positive(const std::optional<std::string>& value);
 // The value as an integer; anything else gives 0.
 int64_t integer(const std::optional<std::string>& value);
 
-// Names from requests become part of UCI paths, so only plain section names pass.
-bool validSectionName(std::string_view name);
 // A guest interface name: at least 5 bytes, beginning with "guest".
 bool isGuestName(std::string_view name);
-// SSIDs and keys reach the generated hostapd configuration, where a control character would
-// start a line of its own.
-bool hasControl(std::string_view text);
 
 // "uci set wireless.SECTION.OPTION='VALUE'", the value one quoted shell word.
 std::string setLine(std::string_view section, std::string_view name, std::string_view value);
