@@ -38,6 +38,13 @@ Result<int64_t> atoi(std::string_view s) { return parseDecimal(s, "Atoi"); }
 
 Result<int64_t> parseInt(std::string_view s) { return parseDecimal(s, "ParseInt"); }
 
+std::string upperCase(std::string s) {
+    for (char& c : s) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return s;
+}
+
 bool hasControlChar(std::string_view text) {
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7f) return true;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +20,10 @@ Result<int64_t> atoi(std::string_view text);
 
 // strconv.ParseInt(text, 10, 64): Atoi's rules, its errors naming "strconv.ParseInt".
 Result<int64_t> parseInt(std::string_view text);
+
+// strings.ToUpper for ASCII text: the letters a-z upper-cased, every other byte kept (MAC
+// addresses and partition-table names are compared and shown this way).
+std::string upperCase(std::string s);
 
 // Whether `text` holds a control byte (below 0x20, or DEL): such values are refused before
 // they reach configuration files, where a line break would start a new directive.

@@ -2,11 +2,11 @@
 
 #include <map>
 
+#include "platform/strings.h"
 #include "service/core/lan_status.h"
 #include "service/core/ubus.h"
 #include "service/lan/dhcp_tags.h"
 #include "service/lan/lan_checks.h"
-#include "service/storage/output_text.h"
 #include "service/lan/speed_limits.h"
 #include "service/lan/static_leases.h"
 #include "service/network/network_devices.h"
@@ -23,7 +23,7 @@ std::string rateText(int64_t rate) { return utils::ByteCountDecimal(static_cast<
 
 LANDevice rowOf(const models::DeviceInfo& n) {
     size_t first = n.Mac.find_first_not_of(" \t"), last = n.Mac.find_last_not_of(" \t");
-    std::string mac = upperCase(first == std::string::npos ? "" : n.Mac.substr(first, last - first + 1));
+    std::string mac = platform::upperCase(first == std::string::npos ? "" : n.Mac.substr(first, last - first + 1));
     return LANDevice{.Intr = "lan",
                      .IP = n.Ipv4addr,
                      .Mac = mac,

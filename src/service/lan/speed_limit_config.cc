@@ -5,9 +5,9 @@
 #include <algorithm>
 
 #include "platform/quote.h"
+#include "platform/strings.h"
 #include "service/lan/device_records.h"
 #include "service/lan/lan_checks.h"
-#include "service/storage/output_text.h"
 #include "service/lan/speed_limits.h"
 #include "uci/tree.h"
 #include "utils/batch.h"
@@ -30,7 +30,7 @@ platform::Error SpeedLimitConfig(const platform::Context& ctx, platform::io::Rea
     LANCtrlSpeedLimitItem req;
     if (platform::Error e = decodeFirst(body, req)) return e;
     if (platform::Error e = checkRequest(req)) return e;
-    const std::string mac = upperCase(req.Mac);
+    const std::string mac = platform::upperCase(req.Mac);
     std::vector<std::string> lines;
     if (!req.Ip.empty()) {
         // A failed reload would leave the package's last content in the store.

@@ -5,7 +5,6 @@
 
 #include "platform/strings.h"
 #include "service/lan/lan_checks.h"
-#include "service/storage/output_text.h"
 #include "service/network/network_devices.h"
 #include "uci/tree.h"
 
@@ -34,7 +33,7 @@ platform::Result<SpeedLimits> getSpeedLimits() {
         auto opt = [&](const char* option) { return uci::GetLast("firewall", rule, option).value_or(""); };
         std::string mac = opt("src_mac");
         if (!isBlockRule(opt("name"), opt("target"), mac)) continue;
-        out.blocks.push_back({.Enabled = true, .Mac = upperCase(mac), .NetworkAccess = false});
+        out.blocks.push_back({.Enabled = true, .Mac = platform::upperCase(mac), .NetworkAccess = false});
     }
     for (const auto& device : *devices) {
         auto opt = [&](const char* option) { return uci::GetLast("eqos", device, option); };

@@ -8,7 +8,6 @@
 #include "platform/strings.h"
 #include "service/lan/dhcp_tags.h"
 #include "service/lan/lan_checks.h"
-#include "service/storage/output_text.h"
 #include "uci/tree.h"
 #include "utils/batch.h"
 #include "utils/uci_batch.h"
@@ -30,8 +29,10 @@ std::string setLine(const char* option, const std::string& value) {
 }  // namespace
 
 LANStaticAssigned leaseOf(const DhcpHost& host, const std::map<std::string, LANCtrlDhcpTagInfo>& tags) {
-    LANStaticAssigned lease{
-        .AssignedIP = host.ip, .AssignedMac = upperCase(host.mac), .BindIP = !host.ip.empty(), .Hostname = host.name};
+    LANStaticAssigned lease{.AssignedIP = host.ip,
+                            .AssignedMac = platform::upperCase(host.mac),
+                            .BindIP = !host.ip.empty(),
+                            .Hostname = host.name};
     if (!host.tag.empty()) {
         auto it = tags.find(host.tag);
         if (it != tags.end()) {

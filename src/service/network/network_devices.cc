@@ -1,10 +1,8 @@
 #include "service/network/network_devices.h"
 
-#include <algorithm>
-#include <cctype>
-
 #include "platform/exec/exec.h"
 #include "platform/router_file.h"
+#include "platform/strings.h"
 
 namespace service {
 namespace {
@@ -43,9 +41,7 @@ std::vector<models::DeviceInfo> arpNeighbours(std::string_view table, std::strin
         table = nl == std::string_view::npos ? std::string_view() : table.substr(nl + 1);
         // IP address, HW type, Flags, HW address, Mask, Device
         if (f.size() != 6 || f[2] != "0x2" || f[5] != device) continue;
-        std::string mac(f[3]);
-        std::transform(mac.begin(), mac.end(), mac.begin(), [](unsigned char c) { return std::toupper(c); });
-        out.push_back({.Ipv4addr = std::string(f[0]), .Mac = std::move(mac)});
+        out.push_back({.Ipv4addr = std::string(f[0]), .Mac = platform::upperCase(std::string(f[3]))});
     }
     return out;
 }

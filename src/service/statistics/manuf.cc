@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <optional>
@@ -81,8 +80,7 @@ void ManufTable::addLine(std::string_view raw) {
 }
 
 std::string ManufTable::search(std::string_view mac) const {
-    std::string upper(mac);
-    for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    std::string upper = platform::upperCase(std::string(mac));
     auto value = octetsValue(platform::split(upper, ':'));
     if (!value) return {};
     for (const auto& [length, names] : byLength_) {

@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "platform/json/json.h"
-#include "service/storage/output_text.h"
+#include "platform/strings.h"
 #include "utils/batch.h"
 #include "utils/human.h"
 #include "utils/trim.h"
@@ -67,7 +67,7 @@ platform::Result<std::vector<DiskInfo>> parseDiskInfo(std::string_view listing) 
         info.Root = DiskInfoRoot{.Name = d.Name,
                                  .DisplayName = displayName(d),
                                  .Path = d.Path,
-                                 .PType = upperCase(d.Pttype == "dos" ? "mbr" : d.Pttype),
+                                 .PType = platform::upperCase(d.Pttype == "dos" ? "mbr" : d.Pttype),
                                  .TranName = d.Tran,
                                  .SizeIntStr = std::to_string(d.Size),
                                  .SizeStr = utils::ByteCountBinary(d.Size),

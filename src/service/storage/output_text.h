@@ -10,8 +10,6 @@ namespace service {
 // A decimal count; 0 when the text does not start with one.
 uint64_t parseCount(std::string_view s);
 
-std::string upperCase(std::string s);
-
 // Calls `f` with each line of `text` (without its line feed) until it returns false.
 template <class F>
 void forEachLine(std::string_view text, F&& f) {

@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "platform/quote.h"
+#include "platform/strings.h"
 #include "service/storage/output_text.h"
 #include "utils/batch.h"
 #include "utils/human.h"
@@ -61,7 +62,7 @@ models::NasDiskInfo buildPartedInfo(const std::string& name, bool withFree, std:
             uint64_t size = sectors(f["size"]) * sectorSize;
             d.Path = f["path"];
             d.Name = name;
-            d.PartLabelType = table == "msdos" ? "MBR" : upperCase(table);
+            d.PartLabelType = table == "msdos" ? "MBR" : platform::upperCase(table);
             d.VenderModel = f["model"];
             d.TranName = f["type"];
             d.SizeInt = std::to_string(size);

@@ -1,6 +1,6 @@
 // Stations associated with the MediaTek radios, from the iwinfo service.
-#include <cctype>
 
+#include "platform/strings.h"
 #include "service/core/ubus.h"
 #include "service/wifi/mtk_wifi.h"
 #include "service/wifi/wifi_uci.h"
@@ -44,10 +44,7 @@ platform::Result<std::set<std::string>> MtkWifi::assocOf(const platform::Context
     if (platform::Error e = UbusCallWithObject(ctx, "iwinfo", "assoclist", AssocDevice{std::string(ifname)}, answer))
         return platform::fail(e);
     std::set<std::string> macs;
-    for (auto& r : answer.Results) {
-        for (auto& c : r.Mac) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        macs.insert(std::move(r.Mac));
-    }
+    for (auto& r : answer.Results) macs.insert(platform::upperCase(std::move(r.Mac)));
     return macs;
 }
 

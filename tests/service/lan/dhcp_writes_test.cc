@@ -6,10 +6,10 @@
 
 #include "lan_fixture.h"
 #include "platform/json/writer.h"
+#include "platform/strings.h"
 #include "service/lan/dhcp_config.h"
 #include "service/lan/float_gateway.h"
 #include "service/lan/lan_checks.h"
-#include "service/storage/output_text.h"
 #include "service/lan/static_leases.h"
 
 namespace {
@@ -49,7 +49,7 @@ protected:
         for (const auto& s : sections("dhcp")) {
             size_t at = s.find("option mac '");
             if (s.starts_with("config host") && at != std::string::npos)
-                out += (out.empty() ? "" : " ") + upperCase(s.substr(at + 12, 17));
+                out += (out.empty() ? "" : " ") + platform::upperCase(s.substr(at + 12, 17));
         }
         return out;
     }
