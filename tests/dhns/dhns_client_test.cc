@@ -90,6 +90,10 @@ TEST_F(NamespaceProcess, ControlConnectionPingsAndOpensReverseConnections) {
     EXPECT_THAT(readRest(*reverse), StartsWith("HTTP/1.1 404 Not Found\r\n"));
 
     // The back end going away ends the control connection; the next attempt follows.
+    // Pings still unread at close would turn the client's EOF into a reset, so the
+    // back end says goodbye first and reads until the client closes too.
+    ASSERT_FALSE(control->closeWrite());
+    readRest(*control);
     control->close();
     auto again = accept();
     EXPECT_EQ(readHead(*again), expectedHead(dhns::kConnectPath, dhns::kProxyIdHeader, ""));
