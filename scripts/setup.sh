@@ -16,7 +16,12 @@ packages=(
   bash coreutils util-linux iproute2 procps curl ca-certificates openssl parted
   # Independent readers and writers that the archive tests and bench compare against.
   python3 unzip zip xz-utils
+  # lantrell's page: its assets come from npm and are compiled by Node.js at build time; the
+  # browser test drives Chromium.
+  nodejs chromium
 )
+# A Node.js from elsewhere may bring its own npm, which Debian's package would clash with.
+command -v npm >/dev/null || packages+=(npm)
 case ${1:-} in
   "") ;;
   --bench) packages+=(python3) ;;

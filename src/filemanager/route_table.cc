@@ -5,6 +5,8 @@
 #include "filemanager/download_routes.h"
 #include "filemanager/gate.h"
 #include "filemanager/packages.h"
+#include "filemanager/page_assets.h"
+#include "filemanager/page_routes.h"
 #include "filemanager/reply_writer.h"
 #include "filemanager/routes.h"
 
@@ -35,6 +37,8 @@ std::vector<Route> routeTable(const Options& opts) {
     // The one state shared by requests; the routes own it.
     auto downloads = std::make_shared<Downloads>(opts.dir);
     return {
+        {"/static/", assetRoute(pageAssets())},
+        {"/", pageRoute(pageAssets())},
         {"/api/upload", formRoute(opts, handleUpload, uploadLimits())},
         {"/api/list", formRoute(opts, handleList)},
         {"/api/delete", formRoute(opts, handleDelete)},

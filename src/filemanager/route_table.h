@@ -15,8 +15,8 @@ struct Route {
     platform::http::Handler handler;
 };
 
-// Every route, each matched by its exact path and taking any method. The page
-// and its assets ("/static/" and "/") come first once the page is served.
+// Every route, taking any method: "/static/" takes its subtree, "/" every path
+// no other route takes, the others their exact path.
 std::vector<Route> routeTable(const Options& opts);
 
 // The routes on a mux; a duplicate path throws at start-up.

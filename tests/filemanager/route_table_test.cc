@@ -43,7 +43,8 @@ protected:
 TEST_F(RouteTable, RegistersEveryRouteInOrder) {
     std::vector<std::string> paths;
     for (const Route& r : routes) paths.push_back(r.path);
-    EXPECT_EQ(paths, (std::vector<std::string>{"/api/upload",       "/api/list",
+    EXPECT_EQ(paths, (std::vector<std::string>{"/static/",          "/",
+                                               "/api/upload",       "/api/list",
                                                "/api/delete",       "/api/rename",
                                                "/api/download",     "/api/mkdir",
                                                "/api/createfile",   "/api/rmdir",
@@ -105,7 +106,10 @@ TEST_F(RouteTable, GateThenRoutesWithTheirReplyForms) {
     Recorder missing = ask("GET", "/api/readfile?name=none");
     EXPECT_EQ(missing.status(), 404);
     EXPECT_EQ(missing.body(), "File not found\n");
-    EXPECT_EQ(ask("GET", "/api/unknown").status(), 404);
+    // The page takes every path no route takes.
+    Recorder unknown = ask("GET", "/api/unknown");
+    EXPECT_EQ(unknown.status(), 200);
+    EXPECT_EQ(unknown.sentHeader().get("Content-Type"), "text/html; charset=utf-8");
 }
 
 TEST_F(RouteTable, ReplyFormsOnTheWire) {
