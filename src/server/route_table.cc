@@ -6,6 +6,7 @@
 #include "server/nas_routes.h"
 #include "server/nas_share_routes.h"
 #include "server/network_routes.h"
+#include "server/raid_routes.h"
 #include "server/share_routes.h"
 #include "server/system_routes.h"
 #include "server/tarnvale_routes.h"
@@ -28,7 +29,7 @@ constexpr RouteGroup kGroups[] = {
     networkInterfaceStatusRoutes,
     guideDdnsRoutes,  // guide: ddns to zunmesh/config
     networkPublicNetRoutes,
-    // raid
+    raidRoutes,
     // smart
     tarnvaleRoutes,
     networkInterfaceConfigRoutes,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/context.h"
 #include "platform/error.h"
@@ -17,8 +18,9 @@ platform::Error unmountPath(const platform::Context& ctx, const std::string& pat
 platform::Error unmountPoint(const platform::Context& ctx, const std::string& mountPoint);
 // Zeroes the first 32 MiB and writes an empty GPT label.
 platform::Error eraseDisk(const platform::Context& ctx, const std::string& device);
-// One partition from 16M to the end of the disk.
-platform::Error makePartition(const platform::Context& ctx, const std::string& device);
+// One partition from 16M to the end of the disk; `more` holds further parted commands for
+// the same run (" set 1 raid on").
+platform::Error makePartition(const platform::Context& ctx, const std::string& device, std::string_view more = {});
 // mkfs.ext4 -F.
 platform::Error formatExt4(const platform::Context& ctx, const std::string& device);
 

@@ -28,6 +28,11 @@ std::vector<std::string> words(std::string_view s) {
 
 }  // namespace
 
+bool isArrayPath(const std::string& path) {
+    static const RE2 kArrayPath("^/dev/md\\d+$");
+    return RE2::FullMatch(path, kArrayPath);
+}
+
 std::vector<MdstatArray> parseMdstat(std::string_view mdstat) {
     static const RE2 kArray("^(md\\d+) : (.+)");
     static const RE2 kMember("^(\\S+)\\[\\d+\\]");
@@ -41,6 +46,8 @@ std::vector<MdstatArray> parseMdstat(std::string_view mdstat) {
             std::string device;
             if (RE2::PartialMatch(word, kMember, &device)) word = "/dev/" + device;
         }
+        // Read-only marks stand between the state and the level: "active (auto-read-only) raid1".
+        while (w.size() > 1 && w[1].starts_with('(') && w[1].ends_with(')')) w.erase(w.begin() + 1);
         if (!w.empty()) a.active = w[0];
         a.level = a.active == "active" ? (w.size() > 1 ? w[1] : std::string()) : "-";
         if (w.size() > 2) a.members.assign(w.begin() + 2, w.end());
@@ -64,9 +71,17 @@ std::map<std::string, std::string> parseMdDetail(std::string_view detail) {
 }
 
 std::map<std::string, std::string> mddetail(const platform::Context& ctx, const std::string& path) {
-    static const RE2 kArrayPath("^/dev/md\\d+$");
-    if (!RE2::FullMatch(path, kArrayPath)) return {};
+    if (!isArrayPath(path)) return {};
     return parseMdDetail(utils::BatchOutput(ctx, {"mdadm -D " + platform::shellQuote(path)}, 0).first);
+}
+
+platform::Result<MdstatArray> mdstatArray(const std::string& path) {
+    if (!isArrayPath(path)) return platform::fail("invalid raid path");
+    auto mdstat = platform::readRouterFile("/proc/mdstat");
+    if (!mdstat) return platform::fail("读取raid配置文件失败");
+    for (auto& a : parseMdstat(*mdstat))
+        if ("/dev/" + a.name == path) return std::move(a);
+    return platform::fail("invalid raid path");
 }
 
 int findFreeMd(int start) {
@@ -96,6 +111,14 @@ platform::Result<std::vector<models::NasDiskInfo>> RaidGetList(const platform::C
         out.push_back(std::move(d));
     }
     return out;
+}
+
+platform::Result<models::RaidListResponse> RaidGetListResponse(const platform::Context& ctx) {
+    auto arrays = RaidGetList(ctx);
+    if (!arrays) return platform::fail(arrays.error());
+    models::RaidListResponse reply{.Result = models::RaidListResponseResult{}};
+    if (!arrays->empty()) reply.Result->Disks = std::move(*arrays);
+    return reply;
 }
 
 }  // namespace service

@@ -26,9 +26,11 @@ TEST(Mdstat, ArrayLines) {
         "      1953382488 blocks super 1.2\n"
         "md2 : active\n"
         "md3 : inactive\n"
+        "md4 : active (auto-read-only) raid1 sdf1[1] sde1[0]\n"
+        "      1046528 blocks super 1.2 [2/2] [UU]\n"
         "unused devices: <none>\n";
     auto arrays = service::parseMdstat(mdstat);
-    ASSERT_EQ(arrays.size(), 5u);
+    ASSERT_EQ(arrays.size(), 6u);
     EXPECT_EQ(arrays[0].name, "md1");
     EXPECT_EQ(arrays[0].active, "active");
     EXPECT_EQ(arrays[0].level, "raid5");
@@ -40,6 +42,8 @@ TEST(Mdstat, ArrayLines) {
     EXPECT_TRUE(arrays[2].members.empty()) << "an inactive array's first member takes the level's place";
     EXPECT_EQ(arrays[3].level, "");
     EXPECT_EQ(arrays[4].active, "inactive");
+    EXPECT_EQ(arrays[5].level, "raid1") << "the read-only mark is neither the level nor a member";
+    EXPECT_THAT(arrays[5].members, ElementsAre("/dev/sdf1", "/dev/sde1"));
 }
 
 TEST(Mdstat, DetailLines) {
