@@ -23,6 +23,7 @@ protected:
         fx_.write("/etc/config/samba4", "config samba\n\toption workgroup 'WG'\n");
         fx_.write("/etc/config/gowebdav", "config gowebdav 'config'\n\toption root_dir '/mnt/w'\n");
         fx_.write("/etc/passwd", "root:x:0:0:root:/root:/bin/ash\n");
+        fx_.write("/proc/mdstat", "md0 : active raid1 sdb1[0] sdc1[1]\n");
     }
 };
 
@@ -59,6 +60,21 @@ const Route kRoutes[] = {
     {"GET", "nas/webdav/status/", "", R"({"result":{"path":"/mnt/w"}})", ""},
     {"POST", "nas/melkory/enable", "", R"({"result":{"port":"8899"}})", "uci get melkory.@melkory[0].enabled"},
     {"POST", "u/nas/melkory/enable", "", R"({"result":{"port":"8899"}})", "uci get melkory.@melkory[0].enabled"},
+    {"POST", "raid/create/", R"({"devicePaths":["/dev/sdd","/dev/sde"],"level":"raid1"})",
+     R"({"error":"exit status 1","success":-1000})", "lsblk"},
+    {"POST", "raid/delete/", R"({"path":"/dev/md0","members":["/dev/sdb1"]})",
+     R"({"error":"raid删除失败exit status 1","success":-1000})", "mdadm --stop '/dev/md0'"},
+    {"POST", "raid/add/", R"({"path":"/dev/md0","memberPath":"/dev/sdd"})",
+     R"({"error":"exit status 1","success":-1000})", "lsblk"},
+    {"POST", "raid/remove/", R"({"path":"/dev/md0","memberPath":"/dev/sdb1"})", R"({"success":0})",
+     "mdadm --manage '/dev/md0' --fail '/dev/sdb1'"},
+    {"POST", "raid/detail/", R"({"path":"/dev/md0"})", R"({"error":"获取raid详情失败","success":-1000})",
+     "mdadm -D '/dev/md0'"},
+    {"POST", "raid/recover/", R"({"path":"/dev/md0","memberPath":"/dev/sdd"})",
+     R"({"error":"exit status 1","success":-1000})", "lsblk"},
+    {"GET", "raid/list/", "", R"({"result":{"disks":[{"active":"active",)", "mdadm -D '/dev/md0'"},
+    {"GET", "raid/autofix/", "", R"({"error":"获取raid分区信息失败","success":-1000})", "block info"},
+    {"GET", "raid/create/list/", "", R"({"error":"exit status 1","success":-1000})", "lsblk"},
     {"GET", "share/user/list/", "", R"({"result":{"users":[{"password":"p1","userName":"u1"}]}})", ""},
     {"POST", "share/user/create/", R"({"userName":"u2","password":"p"})", R"({"success":0})",
      "set corvisk.@user[1].username='u2'"},
@@ -134,6 +150,16 @@ TEST_F(StorageRoutes, AnswersAroundTheRoutes) {
         {"PUT", "nas/sandbox/", 405, "GET, OPTIONS, POST", ""},
         {"GET", "u/nas/sandbox/commit/", 405, "OPTIONS, POST", ""},
         {"POST", "u/nas/sandbox/exit/", 404, "", ""},
+        {"POST", "raid/create", 307, "", kPrefix + "raid/create/"},
+        {"POST", "raid/remove", 307, "", kPrefix + "raid/remove/"},
+        {"GET", "raid/list", 301, "", kPrefix + "raid/list/"},
+        {"GET", "raid/create/list", 301, "", kPrefix + "raid/create/list/"},
+        {"GET", "raid/create/", 405, "OPTIONS, POST", ""},
+        {"GET", "raid/detail/", 405, "OPTIONS, POST", ""},
+        {"POST", "raid/autofix/", 405, "GET, OPTIONS", ""},
+        {"POST", "raid/create/list/", 405, "GET, OPTIONS", ""},
+        {"GET", "u/raid/list/", 404, "", ""},
+        {"POST", "u/raid/create/", 404, "", ""},
         {"POST", "share/user/list/", 405, "GET, OPTIONS", ""},
         {"GET", "share/user/delete/", 405, "OPTIONS, POST", ""},
         {"PUT", "share/protocol/samba/", 405, "GET, OPTIONS, POST", ""},

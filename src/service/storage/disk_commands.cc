@@ -58,7 +58,8 @@ Error eraseDisk(const platform::Context& ctx, const std::string& device) {
 
 Error makePartition(const platform::Context& ctx, const std::string& device, std::string_view more) {
     if (device.empty()) return Error("param missing");
-    const std::string line = "parted -a opt " + shellQuote(device) + " mkpart primary ext4 16M 100%" + std::string(more);
+    const std::string line =
+        "parted -a opt " + shellQuote(device) + " mkpart primary ext4 16M 100%" + std::string(more);
     if (utils::BatchOutput(ctx, {line}, 0).second) return Error("make partition failed " + line);
     return {};
 }

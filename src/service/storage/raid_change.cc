@@ -48,7 +48,8 @@ Error raidAdd(const platform::Context& ctx, const models::RaidRecoverRequest& re
     ctx.waitFor(settle);
     unsigned active = activeDevices(mddetail(ctx, req.Path));
     const std::string array = shellQuote(req.Path);
-    auto [out, err, e] = utils::BatchOutErr(ctx, {"mdadm -a " + array + " " + shellQuote(diskToPart(req.MemberPath, "1"))}, 0);
+    auto [out, err, e] =
+        utils::BatchOutErr(ctx, {"mdadm -a " + array + " " + shellQuote(diskToPart(req.MemberPath, "1"))}, 0);
     if (e) return Error("扩充成员失败 " + err);
     (void)utils::BatchRun(ctx, {"mdadm -G " + array + " -n " + std::to_string(active + 1)}, 0);
     return {};

@@ -70,10 +70,9 @@ platform::Result<models::PartitionInfo> raidCreate(const platform::Context& ctx,
     int n = findFreeMd(0);
     if (n < 0) return fail("生成raid路径失败");
     const std::string array = "/dev/md" + std::to_string(n);
-    const std::string create = "mdadm -C " + platform::shellQuote(array) +
-                               " --run --quiet --assume-clean --homehost=any -n " +
-                               std::to_string(req.DevicePaths.size()) + " -l " + std::string(level->mdadm) + " " +
-                               members;
+    const std::string create =
+        "mdadm -C " + platform::shellQuote(array) + " --run --quiet --assume-clean --homehost=any -n " +
+        std::to_string(req.DevicePaths.size()) + " -l " + std::string(level->mdadm) + " " + members;
     if (utils::BatchRun(ctx, {create}, 0)) {
         (void)utils::BatchRun(ctx, {"rm -f " + platform::shellQuote(array)}, 0);
         return fail("raid创建失败,请重试 " + create);

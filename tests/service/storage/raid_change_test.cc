@@ -67,17 +67,21 @@ protected:
 
 TEST(RaidActiveDevices, AByteOfDetail) {
     const std::pair<const char*, unsigned> cases[] = {
-        {"2", 2}, {"0", 0}, {"255", 255}, {"256", 255}, {"99999999999999999999", 255},
-        {"x", 0}, {"-1", 0}, {"+3", 0},   {"3 ", 0},    {"", 0}};
+        {"2", 2}, {"0", 0},  {"255", 255}, {"256", 255}, {"99999999999999999999", 255},
+        {"x", 0}, {"-1", 0}, {"+3", 0},    {"3 ", 0},    {"", 0}};
     for (const auto& [text, want] : cases) EXPECT_EQ(service::activeDevices({{"Active Devices", text}}), want) << text;
     EXPECT_EQ(service::activeDevices({{"Raid Devices", "4"}}), 0u);
 }
 
 TEST_F(RaidChange, AddPreparesTheDiskAddsItsPartitionAndGrows) {
     const Case cases[] = {
-        {R"({"path":"/dev/md0","memberPath":"/dev/sdb"})", {}, "ok",
+        {R"({"path":"/dev/md0","memberPath":"/dev/sdb"})",
+         {},
+         "ok",
          {erase("/dev/sdb"), raidPart("/dev/sdb"), "mdadm -a '/dev/md0' '/dev/sdb1'", "mdadm -G '/dev/md0' -n 3"}},
-        {R"({"path":"/dev/md0","memberPath":"/dev/nvme0n1"})", {}, "ok",
+        {R"({"path":"/dev/md0","memberPath":"/dev/nvme0n1"})",
+         {},
+         "ok",
          {erase("/dev/nvme0n1"), raidPart("/dev/nvme0n1"), "mdadm -a '/dev/md0' '/dev/nvme0n1p1'",
           "mdadm -G '/dev/md0' -n 3"}},
         {R"({"path":"/dev/md0","memberPath":"/dev/sdb"})",
@@ -94,10 +98,14 @@ TEST_F(RaidChange, RecoverReusesAFlaggedPartitionOnlyWhenAsked) {
     const Case cases[] = {
         {R"({"path":"/dev/md0","memberPath":"/dev/sdc","checkRaidPartition":true})", {}, "ok", {failed}},
         {R"({"path":"/dev/md0","memberPath":"/dev/sdc"})", {}, "ok", {erase("/dev/sdc"), raidPart("/dev/sdc"), failed}},
-        {R"({"path":"/dev/md0","memberPath":"/dev/sdb","checkRaidPartition":true})", {}, "ok",
+        {R"({"path":"/dev/md0","memberPath":"/dev/sdb","checkRaidPartition":true})",
+         {},
+         "ok",
          {erase("/dev/sdb"), raidPart("/dev/sdb"), "mdadm -a '/dev/md0' '/dev/sdb1'"}},
         {R"({"path":"/dev/md0","memberPath":"/dev/sdc","checkRaidPartition":true})",
-         {"", "mdadm: /dev/sdc1 not large enough\n", 1}, "恢复失败 " + failed, {failed}},
+         {"", "mdadm: /dev/sdc1 not large enough\n", 1},
+         "恢复失败 " + failed,
+         {failed}},
     };
     for (const auto& c : cases) expectRuns(recover, "mdadm -a ", c);
 }
@@ -107,8 +115,10 @@ TEST_F(RaidChange, RemoveFailsThenRemovesTheMember) {
         "mdadm --manage '/dev/md0' --fail '/dev/sdg1'\nmdadm --manage '/dev/md0' --remove '/dev/sdg1'\n";
     const Case cases[] = {
         {R"({"path":"/dev/md0","memberPath":"/dev/sdg1"})", {}, "ok", {script}},
-        {R"({"path":"/dev/md0","memberPath":"/dev/sdg1"})", {"", "mdadm: set device faulty failed\n", 1},
-         "删除成员失败", {script}},
+        {R"({"path":"/dev/md0","memberPath":"/dev/sdg1"})",
+         {"", "mdadm: set device faulty failed\n", 1},
+         "删除成员失败",
+         {script}},
     };
     for (const auto& c : cases) expectRuns(remove, "mdadm --manage ", c);
 }
@@ -125,16 +135,26 @@ TEST_F(RaidChange, DeleteUnmountsStopsClearsAndRecordsStepByStep) {
     };
     const DeleteCase cases[] = {
         {"mdadm --stop ",
-         {body.c_str(), {}, "ok",
+         {body.c_str(),
+          {},
+          "ok",
           {"umount '/mnt/raid'", stop, "rm '/dev/md0'", "uci del mdadm.@array[0]", "mdadm -Ds",
            "uci commit mdadm\n/etc/init.d/mdadm enable\n"}}},
-        {"umount ", {body.c_str(), {"", "umount: /mnt/raid: target is busy.\n", 32}, "卸载磁盘失败exit status 32",
-                     {"umount '/mnt/raid'"}}},
+        {"umount ",
+         {body.c_str(),
+          {"", "umount: /mnt/raid: target is busy.\n", 32},
+          "卸载磁盘失败exit status 32",
+          {"umount '/mnt/raid'"}}},
         {"mdadm --stop ",
-         {body.c_str(), {"", "mdadm: Cannot get exclusive access to /dev/md0\n", 1}, "raid删除失败exit status 1",
+         {body.c_str(),
+          {"", "mdadm: Cannot get exclusive access to /dev/md0\n", 1},
+          "raid删除失败exit status 1",
           {"umount '/mnt/raid'", stop}}},
-        {"mdadm -Ds", {body.c_str(), {"", "", 1}, "mdadm -Ds 命令出错",
-                       {"umount '/mnt/raid'", stop, "rm '/dev/md0'", "uci del mdadm.@array[0]", "mdadm -Ds"}}},
+        {"mdadm -Ds",
+         {body.c_str(),
+          {"", "", 1},
+          "mdadm -Ds 命令出错",
+          {"umount '/mnt/raid'", stop, "rm '/dev/md0'", "uci del mdadm.@array[0]", "mdadm -Ds"}}},
     };
     for (const auto& dc : cases) expectRuns(del, dc.answered, dc.c, mounted);
 }

@@ -34,7 +34,8 @@ TEST(RaidMemberUuids, MdadmFormSortedOnce) {
 class RaidConfig : public storagetest::RaidMachine {};
 
 TEST_F(RaidConfig, RebuiltFromTheRunningArrays) {
-    fx_.write("/etc/config/mdadm", "config mdadm\n\nconfig array\n\toption uuid 'a'\n\nconfig array\n\toption uuid 'b'\n");
+    fx_.write("/etc/config/mdadm",
+              "config mdadm\n\nconfig array\n\toption uuid 'a'\n\nconfig array\n\toption uuid 'b'\n");
     fake_.onScript("mdadm -Ds", {"ARRAY /dev/md0 metadata=1.2 name=nas:0 UUID=3b7c1a2e:4f5d6a7b:8c9d0e1f:2a3b4c5d\n"
                                  "ARRAY /dev/md/nas:1 metadata=1.2 UUID=f0e1d2c3:b4a59687:78695a4b:3c2d1e0f\n"
                                  "INACTIVE-ARRAY /dev/md127 metadata=1.2 UUID=00000000:00000000:00000000:00000001\n"});
@@ -59,7 +60,10 @@ TEST_F(RaidConfig, RebuildFailures) {
         {"no mdadm package", nullptr, true, "获取mdadm配置文件失败", {}},
         {"a delete fails", "uci del mdadm.@array[0]", false, "删除mdadm配置失败", {"uci del mdadm.@array[0]"}},
         {"the scan fails", "mdadm -Ds", false, "mdadm -Ds 命令出错", {"uci del mdadm.@array[0]", "mdadm -Ds"}},
-        {"an addition fails", added.c_str(), false, "添加mdadm配置失败",
+        {"an addition fails",
+         added.c_str(),
+         false,
+         "添加mdadm配置失败",
          {"uci del mdadm.@array[0]", "mdadm -Ds", added}},
     };
     for (const auto& c : cases) {
@@ -94,11 +98,12 @@ TEST_F(RaidConfig, AutofixNumbersTheMembersAfterEachOther) {
 
 TEST_F(RaidConfig, AutofixStopsWhenNoArrayNumberIsFree) {
     for (int n = 0; n <= 126; ++n) fx_.write("/dev/md" + std::to_string(n), "");
-    fake_.onScript("block info", {"/dev/sdb1: UUID=\"3b7c1a2e-4f5d-6a7b-8c9d-0e1f2a3b4c5d\" TYPE=\"linux_raid_member\"\n"});
+    fake_.onScript("block info",
+                   {"/dev/sdb1: UUID=\"3b7c1a2e-4f5d-6a7b-8c9d-0e1f2a3b4c5d\" TYPE=\"linux_raid_member\"\n"});
     fake_.on([](const platform::exec::Command&) { return true; }, {});
     EXPECT_FALSE(service::RaidAutoFix(kBg));
-    EXPECT_THAT(fake_.scripts(), ElementsAre("block info", "uci del mdadm.@array[0]",
-                                             "uci commit mdadm\n/etc/init.d/mdadm restart\n"));
+    EXPECT_THAT(fake_.scripts(),
+                ElementsAre("block info", "uci del mdadm.@array[0]", "uci commit mdadm\n/etc/init.d/mdadm restart\n"));
 }
 
 TEST_F(RaidConfig, AutofixFailuresPrintTheirMessage) {

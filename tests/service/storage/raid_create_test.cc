@@ -62,7 +62,8 @@ TEST(RaidLevels, WordMinimumAndMdadmLevel) {
         EXPECT_EQ(level->mdadm, c.mdadm);
         EXPECT_EQ(level->minMembers, c.min) << c.word;
     }
-    for (const char* word : {"", "raid", "RAID1", "raid7", "5", " raid1"}) EXPECT_FALSE(service::raidLevel(word)) << word;
+    for (const char* word : {"", "raid", "RAID1", "raid7", "5", " raid1"})
+        EXPECT_FALSE(service::raidLevel(word)) << word;
 }
 
 // md0 and md1 exist, so the array is md2; the NVMe disk's member is nvme0n1p1.
@@ -86,9 +87,10 @@ TEST_F(RaidCreate, PreparesMembersCreatesRecordsFormatsAndMounts) {
          {"BYT;\n/dev/md2:7804928s:md:512:512:loop:Linux Software RAID Array:;\n1:0s:7804927s:7804928s:ext4::;\n"});
     m.at(1, "block info", {"/dev/md2: UUID=\"a2a2\" TYPE=\"ext4\"\n"});
     m.moves("mkfs.ext4 -F '/dev/md2'", 1);
-    fake_.onScript("mdadm -Ds", {"ARRAY /dev/md0 metadata=1.2 name=nas:0 UUID=3b7c1a2e:4f5d6a7b:8c9d0e1f:2a3b4c5d\n"
-                                 "ARRAY /dev/md2 metadata=1.2 spares=1 name=nas:2 UUID=0a0b0c0d:11121314:21222324:3132\n"
-                                 "   devices=/dev/sdb1,/dev/sdc1\n"});
+    fake_.onScript("mdadm -Ds",
+                   {"ARRAY /dev/md0 metadata=1.2 name=nas:0 UUID=3b7c1a2e:4f5d6a7b:8c9d0e1f:2a3b4c5d\n"
+                    "ARRAY /dev/md2 metadata=1.2 spares=1 name=nas:2 UUID=0a0b0c0d:11121314:21222324:3132\n"
+                    "   devices=/dev/sdb1,/dev/sdc1\n"});
     fake_.onArgs({"sh", "/usr/libexec/blockphy.sh", "md2"}, {"raid_md2\n"});
     install();
     fake_.on([](const platform::exec::Command&) { return true; }, {});  // the writes
@@ -116,8 +118,8 @@ TEST_F(RaidCreate, AFailedCreationRemovesTheNodeAndRecordsNothing) {
     fake_.on([](const platform::exec::Command&) { return true; }, {});
     EXPECT_EQ(run(R"({"devicePaths":["/dev/sdc","/dev/sdb"],"level":"raid1"})"),
               "error: raid创建失败,请重试 " + create);
-    EXPECT_THAT(changes(), ElementsAre(erase("/dev/sdc"), raidPart("/dev/sdc"), erase("/dev/sdb"),
-                                       raidPart("/dev/sdb"), create));
+    EXPECT_THAT(changes(),
+                ElementsAre(erase("/dev/sdc"), raidPart("/dev/sdc"), erase("/dev/sdb"), raidPart("/dev/sdb"), create));
     EXPECT_EQ(fake_.scripts().back(), "rm -f '/dev/md1'");
 }
 
@@ -143,12 +145,12 @@ TEST_F(RaidCreate, RefusalsTouchNoDisk) {
         {R"({"devicePaths":["/dev/sdb"],"level":"linear"})", "没有足够的成员设备"},
         {R"({"devicePaths":null,"level":"raid1"})", "没有足够的成员设备"},
         {R"({"devicePaths":["/dev/sdb","/dev/sdb"],"level":"raid1"})", "invalid member"},
-        {R"({"devicePaths":["/dev/sdb","/dev/sda"],"level":"raid1"})", "invalid member"},     // the system disk
-        {R"({"devicePaths":["/dev/sdb","/dev/sde"],"level":"raid1"})", "invalid member"},     // mounted
-        {R"({"devicePaths":["/dev/sdf","/dev/sdb"],"level":"raid1"})", "invalid member"},     // md0's member
-        {R"({"devicePaths":["/dev/sdb","/dev/sdc1"],"level":"raid1"})", "invalid member"},    // a partition
-        {R"({"devicePaths":["/dev/sdb","sdc"],"level":"raid1"})", "invalid member"},          // no /dev/
-        {R"({"devicePaths":["/dev/sdb","/dev/sdz"],"level":"raid1"})", "invalid member"},     // not listed
+        {R"({"devicePaths":["/dev/sdb","/dev/sda"],"level":"raid1"})", "invalid member"},   // the system disk
+        {R"({"devicePaths":["/dev/sdb","/dev/sde"],"level":"raid1"})", "invalid member"},   // mounted
+        {R"({"devicePaths":["/dev/sdf","/dev/sdb"],"level":"raid1"})", "invalid member"},   // md0's member
+        {R"({"devicePaths":["/dev/sdb","/dev/sdc1"],"level":"raid1"})", "invalid member"},  // a partition
+        {R"({"devicePaths":["/dev/sdb","sdc"],"level":"raid1"})", "invalid member"},        // no /dev/
+        {R"({"devicePaths":["/dev/sdb","/dev/sdz"],"level":"raid1"})", "invalid member"},   // not listed
         {R"({"devicePaths":["/dev/sdb","/dev/sdc;reboot"],"level":"raid1"})", "invalid member"},
         {R"({"devicePaths":["/dev/sdb","/dev/../dev/sdc"],"level":"raid1"})", "invalid member"},
     };

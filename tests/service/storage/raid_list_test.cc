@@ -82,6 +82,10 @@ TEST(RaidList, Arrays) {
     auto missing = service::RaidGetList(platform::Context::background());
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error().message(), "读取raid配置文件失败");
+    fx.write("/proc/mdstat", "Personalities : \nunused devices: <none>\n");
+    auto none = service::RaidGetListResponse(platform::Context::background());
+    ASSERT_TRUE(none);
+    EXPECT_EQ(platform::json::marshal(*none).value(), R"({"result":{"disks":null}})");
 
     fx.write("/proc/mdstat",
              "Personalities : [raid1]\nmd0 : active raid1 sdb1[1] sda1[0]\n"

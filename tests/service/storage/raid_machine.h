@@ -52,8 +52,9 @@ inline void installRaid(testsupport::FakeExecutor& fake, const std::string& bloc
                    .parted = {{"sdb", partedHead("sdb", "gpt")},
                               {"sdc", partedHead("sdc", "gpt") + "1:2048s:3905535s:3903488s:ext4::raid;\n"},
                               {"nvme0n1", partedHead("nvme0n1", "unknown")},
-                              {"md0", "BYT;\n/dev/md0:3904765952s:md:512:512:loop:Linux Software RAID Array:;\n"
-                                      "1:0s:3904765951s:3904765952s:ext4::;\n"}}});
+                              {"md0",
+                               "BYT;\n/dev/md0:3904765952s:md:512:512:loop:Linux Software RAID Array:;\n"
+                               "1:0s:3904765951s:3904765952s:ext4::;\n"}}});
     fake.on([](const platform::exec::Command& c) { return testsupport::scriptOf(c).starts_with("mdadm -D '"); },
             {"    Active Devices : 2\n"});
 }
@@ -84,8 +85,8 @@ inline std::string raidPart(const std::string& disk) {
     return "parted -a opt '" + disk + "' mkpart primary ext4 16M 100% set 1 raid on";
 }
 inline std::string addArray(const std::string& device, const std::string& uuid) {
-    return "uci add mdadm array\nuci set 'mdadm.@array[-1].device=" + device + "'\nuci set 'mdadm.@array[-1].uuid=" +
-           uuid + "'\n";
+    return "uci add mdadm array\nuci set 'mdadm.@array[-1].device=" + device +
+           "'\nuci set 'mdadm.@array[-1].uuid=" + uuid + "'\n";
 }
 
 }  // namespace storagetest
