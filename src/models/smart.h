@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "models/result_response.h"
 #include "platform/json/record.h"
 
 namespace models {
@@ -51,6 +52,43 @@ struct SmartConfigResponseResult {
     SmartConfigGlobal Global;
     std::optional<std::vector<SmartConfigTask>> Tasks;
 };
+using SmartConfigResponse = ResultResponse<SmartConfigResponseResult>;
+
+// The settings as the page sends them; a request without "global" is refused.
+struct SmartConfigRequest {
+    std::optional<std::vector<SmartConfigDevice>> Devices;
+    std::optional<SmartConfigGlobal> Global;
+    std::optional<std::vector<SmartConfigTask>> Tasks;
+};
+
+struct SmartListResponseResult {
+    std::optional<std::vector<SmartInfo>> Disks;
+};
+using SmartListResponse = ResultResponse<SmartListResponseResult>;
+
+// One disk and, for a self-test or a log, the test type.
+struct SmartTestRequest {
+    std::string DevicePath;
+    std::string Type;
+};
+using SmartTestResultRequest = SmartTestRequest;
+
+struct SmartDeviceRequest {
+    std::string DevicePath;
+};
+using SmartAttributeResultRequest = SmartDeviceRequest;
+using SmartExtendResultRequest = SmartDeviceRequest;
+
+// A text answer: smartctl's or logread's output, or a self-test's outcome.
+struct SmartTextResult {
+    std::string Result;
+};
+using SmartTextResponse = ResultResponse<SmartTextResult>;
+using SmartLogResponse = SmartTextResponse;
+using SmartTestResponse = SmartTextResponse;
+using SmartTestResultResponse = SmartTextResponse;
+using SmartAttributeResultResponse = SmartTextResponse;
+using SmartExtendResultResponse = SmartTextResponse;
 
 }  // namespace models
 
@@ -94,4 +132,40 @@ constexpr auto platform::json::fields<models::SmartConfigResponseResult>() {
     using R = models::SmartConfigResponseResult;
     return std::tuple{json::field("devices", &R::Devices), json::field("global", &R::Global),
                       json::field("tasks", &R::Tasks)};
+}
+template <>
+constexpr auto platform::json::fields<models::SmartConfigResponse>() {
+    return models::resultResponseFields<models::SmartConfigResponseResult>();
+}
+template <>
+constexpr auto platform::json::fields<models::SmartConfigRequest>() {
+    using R = models::SmartConfigRequest;
+    return std::tuple{json::field("devices", &R::Devices), json::field("global", &R::Global),
+                      json::field("tasks", &R::Tasks)};
+}
+template <>
+constexpr auto platform::json::fields<models::SmartListResponseResult>() {
+    return std::tuple{json::field("disks", &models::SmartListResponseResult::Disks)};
+}
+template <>
+constexpr auto platform::json::fields<models::SmartListResponse>() {
+    return models::resultResponseFields<models::SmartListResponseResult>();
+}
+template <>
+constexpr auto platform::json::fields<models::SmartTestRequest>() {
+    using R = models::SmartTestRequest;
+    return std::tuple{json::field("devicePath", &R::DevicePath, json::omitempty),
+                      json::field("type", &R::Type, json::omitempty)};
+}
+template <>
+constexpr auto platform::json::fields<models::SmartDeviceRequest>() {
+    return std::tuple{json::field("devicePath", &models::SmartDeviceRequest::DevicePath, json::omitempty)};
+}
+template <>
+constexpr auto platform::json::fields<models::SmartTextResult>() {
+    return std::tuple{json::field("result", &models::SmartTextResult::Result, json::omitempty)};
+}
+template <>
+constexpr auto platform::json::fields<models::SmartTextResponse>() {
+    return models::resultResponseFields<models::SmartTextResult>();
 }

@@ -8,6 +8,7 @@
 #include "server/network_routes.h"
 #include "server/raid_routes.h"
 #include "server/share_routes.h"
+#include "server/smart_routes.h"
 #include "server/system_routes.h"
 #include "server/tarnvale_routes.h"
 #include "server/wireless_routes.h"
@@ -30,7 +31,7 @@ constexpr RouteGroup kGroups[] = {
     guideDdnsRoutes,  // guide: ddns to zunmesh/config
     networkPublicNetRoutes,
     raidRoutes,
-    // smart
+    smartRoutes,
     tarnvaleRoutes,
     networkInterfaceConfigRoutes,
     // guide: docker/switch, global-folders

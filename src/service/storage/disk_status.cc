@@ -82,7 +82,7 @@ models::NasDiskStatusResponseResult buildDisksStatus(const std::vector<DiskInfo>
 }
 
 void markSmartWarnings(const platform::Context& ctx, std::vector<models::NasDiskInfo>& disks) {
-    auto config = SmartGetConfig(ctx);
+    auto config = readSmartConfig(ctx);
     if (!config || !config->Global.Enable || !config->Devices) return;
     for (auto& d : disks) {
         for (const auto& dev : *config->Devices) {

@@ -53,11 +53,17 @@ models::SmartConfigResponseResult parseSmartConfig(std::string_view conf, bool r
     return out;
 }
 
-platform::Result<models::SmartConfigResponseResult> SmartGetConfig(const platform::Context& ctx) {
-    if (!Exists("/etc/smartd.conf")) return platform::fail("smartd.conf文件不存在");
-    auto conf = platform::readRouterFile("/etc/smartd.conf");
+platform::Result<models::SmartConfigResponseResult> readSmartConfig(const platform::Context& ctx) {
+    if (!Exists(kSmartdConf)) return platform::fail("smartd.conf文件不存在");
+    auto conf = platform::readRouterFile(kSmartdConf);
     if (!conf) return platform::fail(conf.error());
     return parseSmartConfig(*conf, CheckAppIsRunning(ctx, "smartd"));
+}
+
+platform::Result<models::SmartConfigResponse> SmartGetConfig(const platform::Context& ctx) {
+    auto settings = readSmartConfig(ctx);
+    if (!settings) return platform::fail(settings.error());
+    return models::SmartConfigResponse{.Result = std::move(*settings)};
 }
 
 }  // namespace service

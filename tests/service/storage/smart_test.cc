@@ -5,6 +5,7 @@
 #include "service/storage/recorded_machine.h"
 #include "service/storage/smart_config.h"
 #include "service/storage/smart_info.h"
+#include "support/fixture_files.h"
 
 namespace {
 
@@ -67,6 +68,29 @@ TEST(SmartOutput, Sections) {
         models::SmartInfo info;
         service::parseSmartOutput(c.out, info);
         EXPECT_EQ(platform::json::marshal(info).value(), c.want);
+    }
+}
+
+// Whole outputs of smartctl 7.3 for the kinds of disk a router meets.
+TEST(SmartOutput, RecordedDisks) {
+    const std::pair<const char*, std::string> cases[] = {
+        // The first health line wins; attribute 194 is the temperature, 190 is not.
+        {"ata_failing.txt",
+         R"j({"health":"FAILED!","rotaRate":"7200 rpm","sataVer":"SATA 3.1, 6.0 Gb/s (current: 6.0 Gb/s)",)j"
+         R"("serial":"Z1F2ABCD","status":"IDLE_A","temp":"39°C"})"},
+        // The data section's key lines: the composite temperature, not a sensor's.
+        {"nvme.txt", R"({"health":"PASSED","nvmeVer":"1.3","serial":"S4EWNX0R654321","temp":"38°C"})"},
+        // SCSI words differ: "Serial number", a health status line without "overall-health",
+        // and no attribute table. Only the common keys are read.
+        {"sas.txt", R"({"rotaRate":"7200 rpm","status":"ACTIVE"})"},
+        // A sleeping disk is not woken, and its power mode is not taken from the notice.
+        {"standby.txt", "{}"},
+    };
+    for (const auto& [file, want] : cases) {
+        SCOPED_TRACE(file);
+        models::SmartInfo info;
+        service::parseSmartOutput(testsupport::fixtureFile(std::string("storage/smart/") + file), info);
+        EXPECT_EQ(platform::json::marshal(info).value(), want);
     }
 }
 
