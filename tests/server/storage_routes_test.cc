@@ -24,6 +24,7 @@ protected:
         fx_.write("/etc/config/gowebdav", "config gowebdav 'config'\n\toption root_dir '/mnt/w'\n");
         fx_.write("/etc/passwd", "root:x:0:0:root:/root:/bin/ash\n");
         fx_.write("/proc/mdstat", "md0 : active raid1 sdb1[0] sdc1[1]\n");
+        fx_.write("/etc/smartd.conf", "# smartd state false\nDEFAULT -n standby\n");
     }
 };
 
@@ -75,6 +76,24 @@ const Route kRoutes[] = {
     {"GET", "raid/list/", "", R"({"result":{"disks":[{"active":"active",)", "mdadm -D '/dev/md0'"},
     {"GET", "raid/autofix/", "", R"({"error":"获取raid分区信息失败","success":-1000})", "block info"},
     {"GET", "raid/create/list/", "", R"({"error":"exit status 1","success":-1000})", "lsblk"},
+    {"GET", "smart/list/", "", R"({"result":{"disks":null}})", "smartctl --scan"},
+    {"GET", "u/smart/list/", "", R"({"result":{"disks":null}})", "smartctl --scan"},
+    {"GET", "smart/log/", "", R"({"error":"获取smart log失败","success":-1000})", "logread -e smartd"},
+    {"GET", "smart/config/", "", R"({"result":{"devices":null,"global":{"powermode":"standby"},"tasks":null}})",
+     "pgrep"},
+    {"POST", "smart/config/", R"({"global":{"enable":true,"powermode":"idle"}})",
+     R"({"result":{"devices":null,"global":{"enable":true,"powermode":"idle"},"tasks":null}})",
+     "/etc/init.d/smartd start"},
+    {"POST", "smart/test/", R"({"devicePath":"/dev/sda","type":"short"})",
+     R"({"result":{"result":"磁盘检测运行成功"}})", "smartctl -t short /dev/sda"},
+    {"POST", "u/smart/test/", R"({"devicePath":"/dev/sda","type":"long"})",
+     R"({"result":{"result":"磁盘检测运行成功"}})", "smartctl -t long /dev/sda"},
+    {"POST", "smart/test/result/", R"({"devicePath":"/dev/sda","type":"selftest"})", R"({"result":{}})",
+     "smartctl -l selftest /dev/sda"},
+    {"POST", "smart/attribute/result/", R"({"devicePath":"/dev/sda"})",
+     R"({"error":"smart获取测试结果失败","success":-1000})", "smartctl -A /dev/sda"},
+    {"POST", "smart/extend/result/", R"({"devicePath":"/dev/sdb"})",
+     R"({"error":"smart获取测试结果失败","success":-1000})", "smartctl -a /dev/sdb"},
     {"GET", "share/user/list/", "", R"({"result":{"users":[{"password":"p1","userName":"u1"}]}})", ""},
     {"POST", "share/user/create/", R"({"userName":"u2","password":"p"})", R"({"success":0})",
      "set corvisk.@user[1].username='u2'"},
@@ -113,6 +132,9 @@ TEST_F(StorageRoutes, FailuresAreTheEnvelope) {
         {{"share/protocol/webdav/", R"({"port":0})"}, {R"({"error":"invalid port","success":-1000})", ""}},
         {{"share/service/create/", "{"}, {R"({"error":"unexpected end of JSON input","success":-1000})", ""}},
         {{"nas/samba/create", R"({"shareName":"s"})"}, {R"({"error":"param missing","success":-1000})", ""}},
+        {{"smart/test/", R"({"devicePath":"-d","type":"short"})"},
+         {R"({"error":"invalid params","success":-1000})", ""}},
+        {{"smart/config/", R"({"devices":[]})"}, {R"({"error":"missing global","success":-1000})", ""}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c[0].first);
@@ -121,6 +143,8 @@ TEST_F(StorageRoutes, FailuresAreTheEnvelope) {
         EXPECT_EQ(seen.body, std::string(c[1].first) + "\n");
     }
     EXPECT_EQ(commands().find("uci"), std::string::npos) << commands();
+    EXPECT_EQ(commands().find("smart"), std::string::npos) << commands();
+    EXPECT_EQ(fx_.read("/etc/smartd.conf"), "# smartd state false\nDEFAULT -n standby\n");
 }
 
 // What the router answers around the rows; none of it reaches the gate or an operation.
@@ -166,6 +190,22 @@ TEST_F(StorageRoutes, AnswersAroundTheRoutes) {
         {"OPTIONS", "share/protocol/webdav/", 200, "GET, OPTIONS, POST", ""},
         {"GET", "u/nas/webdav/status/", 404, "", ""},
         {"GET", "u/share/user/list/", 404, "", ""},
+        {"GET", "smart/list", 301, "", kPrefix + "smart/list/"},
+        {"GET", "u/smart/list", 301, "", kPrefix + "u/smart/list/"},
+        {"POST", "smart/test", 307, "", kPrefix + "smart/test/"},
+        {"POST", "u/smart/test", 307, "", kPrefix + "u/smart/test/"},
+        {"POST", "smart/config", 307, "", kPrefix + "smart/config/"},
+        {"POST", "smart/extend/result", 307, "", kPrefix + "smart/extend/result/"},
+        {"POST", "smart/list/", 405, "GET, OPTIONS", ""},
+        {"POST", "u/smart/list/", 405, "GET, OPTIONS", ""},
+        {"POST", "smart/log/", 405, "GET, OPTIONS", ""},
+        {"PUT", "smart/config/", 405, "GET, OPTIONS, POST", ""},
+        {"GET", "smart/test/", 405, "OPTIONS, POST", ""},
+        {"GET", "u/smart/test/", 405, "OPTIONS, POST", ""},
+        {"GET", "smart/test/result/", 405, "OPTIONS, POST", ""},
+        {"GET", "smart/attribute/result/", 405, "OPTIONS, POST", ""},
+        {"GET", "u/smart/log/", 404, "", ""},
+        {"POST", "u/smart/config/", 404, "", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.method) + " " + c.path);
