@@ -86,7 +86,7 @@ Error RaidPostRemove(const platform::Context& ctx, platform::io::Reader& body) {
     if (auto e = getBody(req, body)) return e;
     auto array = mdstatArray(req.Path);
     if (!array) return array.error();
-    if (std::find(array->members.begin(), array->members.end(), req.MemberPath) == array->members.end())
+    if (std::find(array->devices.begin(), array->devices.end(), req.MemberPath) == array->devices.end())
         return Error("invalid member");
     const std::string manage = "mdadm --manage " + shellQuote(req.Path);
     const std::string member = shellQuote(req.MemberPath);

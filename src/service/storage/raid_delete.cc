@@ -33,7 +33,7 @@ Error RaidPostDelete(const platform::Context& ctx, platform::io::Reader& body) {
     if (req.Members.empty()) return Error("invalid member");
     std::string members;
     for (const auto& m : req.Members) {
-        if (std::find(array->members.begin(), array->members.end(), m) == array->members.end())
+        if (std::find(array->devices.begin(), array->devices.end(), m) == array->devices.end())
             return Error("invalid member");
         members += " " + shellQuote(m);
     }

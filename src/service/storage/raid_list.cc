@@ -44,7 +44,9 @@ std::vector<MdstatArray> parseMdstat(std::string_view mdstat) {
         auto w = words(description);
         for (auto& word : w) {
             std::string device;
-            if (RE2::PartialMatch(word, kMember, &device)) word = "/dev/" + device;
+            if (!RE2::PartialMatch(word, kMember, &device)) continue;
+            word = "/dev/" + device;
+            a.devices.push_back(word);
         }
         // Read-only marks stand between the state and the level: "active (auto-read-only) raid1".
         while (w.size() > 1 && w[1].starts_with('(') && w[1].ends_with(')')) w.erase(w.begin() + 1);

@@ -19,6 +19,7 @@ struct MdstatArray {
     std::string active;                // the state word
     std::string level;                 // "-" unless active
     std::vector<std::string> members;  // device paths
+    std::vector<std::string> devices;  // every member device the line names: an inactive array's first too
     std::string rebuildStatus;         // what follows the progress bar of a resync or recovery
 };
 

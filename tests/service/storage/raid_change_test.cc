@@ -25,19 +25,19 @@ const platform::Context kBg = platform::Context::background();
 using Op = std::function<platform::Error(platform::io::Reader&)>;
 
 // The operations as their routes call them, without the wait for the kernel.
-platform::Error add(platform::io::Reader& body) {
+platform::Error addOp(platform::io::Reader& body) {
     models::RaidRecoverRequest req;
     if (auto e = service::getBody(req, body)) return e;
     return service::raidAdd(kBg, req, {});
 }
-platform::Error recover(platform::io::Reader& body) {
+platform::Error recoverOp(platform::io::Reader& body) {
     models::RaidRecoverRequest req;
     if (auto e = service::getBody(req, body)) return e;
     return service::raidRecover(kBg, req, {});
 }
-platform::Error remove(platform::io::Reader& body) { return service::RaidPostRemove(kBg, body); }
-platform::Error del(platform::io::Reader& body) { return service::RaidPostDelete(kBg, body); }
-platform::Error detail(platform::io::Reader& body) {
+platform::Error removeOp(platform::io::Reader& body) { return service::RaidPostRemove(kBg, body); }
+platform::Error deleteOp(platform::io::Reader& body) { return service::RaidPostDelete(kBg, body); }
+platform::Error detailOp(platform::io::Reader& body) {
     auto got = service::RaidPostDetail(kBg, body);
     return got ? platform::Error() : got.error();
 }
@@ -89,7 +89,7 @@ TEST_F(RaidChange, AddPreparesTheDiskAddsItsPartitionAndGrows) {
          "扩充成员失败 mdadm: add new device failed for /dev/sdb1 as 2: Invalid argument\n",
          {erase("/dev/sdb"), raidPart("/dev/sdb"), "mdadm -a '/dev/md0' '/dev/sdb1'"}},
     };
-    for (const auto& c : cases) expectRuns(add, "mdadm -a ", c);
+    for (const auto& c : cases) expectRuns(addOp, "mdadm -a ", c);
 }
 
 // sdc holds one partition flagged for RAID; sdb has none.
@@ -107,7 +107,7 @@ TEST_F(RaidChange, RecoverReusesAFlaggedPartitionOnlyWhenAsked) {
          "恢复失败 " + failed,
          {failed}},
     };
-    for (const auto& c : cases) expectRuns(recover, "mdadm -a ", c);
+    for (const auto& c : cases) expectRuns(recoverOp, "mdadm -a ", c);
 }
 
 TEST_F(RaidChange, RemoveFailsThenRemovesTheMember) {
@@ -120,7 +120,7 @@ TEST_F(RaidChange, RemoveFailsThenRemovesTheMember) {
          "删除成员失败",
          {script}},
     };
-    for (const auto& c : cases) expectRuns(remove, "mdadm --manage ", c);
+    for (const auto& c : cases) expectRuns(removeOp, "mdadm --manage ", c);
 }
 
 // md0 holds its file system on the whole array, mounted at /mnt/raid.
@@ -156,7 +156,25 @@ TEST_F(RaidChange, DeleteUnmountsStopsClearsAndRecordsStepByStep) {
           "mdadm -Ds 命令出错",
           {"umount '/mnt/raid'", stop, "rm '/dev/md0'", "uci del mdadm.@array[0]", "mdadm -Ds"}}},
     };
-    for (const auto& dc : cases) expectRuns(del, dc.answered, dc.c, mounted);
+    for (const auto& dc : cases) expectRuns(deleteOp, dc.answered, dc.c, mounted);
+}
+
+// /proc/mdstat lists no member of an inactive array in place of its level, and still names it.
+TEST_F(RaidChange, AnInactiveArraysFirstMemberIsItsOwn) {
+    fx_.write("/proc/mdstat", storagetest::kMdstat + "md127 : inactive sdx1[0](S)\n      1953382488 blocks\n");
+    const std::string stop =
+        "mdadm --stop '/dev/md127' && mdadm --remove '/dev/md127' && mdadm --zero-superblock "
+        "'/dev/sdx1'";
+    expectRuns(deleteOp, "mdadm -Ds",
+               {R"({"path":"/dev/md127","members":["/dev/sdx1"]})",
+                {},
+                "ok",
+                {stop, "rm '/dev/md127'", "uci del mdadm.@array[0]", "mdadm -Ds",
+                 "uci commit mdadm\n/etc/init.d/mdadm enable\n"}});
+    const std::string remove =
+        "mdadm --manage '/dev/md127' --fail '/dev/sdx1'\nmdadm --manage '/dev/md127' "
+        "--remove '/dev/sdx1'\n";
+    expectRuns(removeOp, "mdadm --manage", {R"({"path":"/dev/md127","memberPath":"/dev/sdx1"})", {}, "ok", {remove}});
 }
 
 TEST_F(RaidChange, DetailIsMdadmsOutput) {
@@ -181,29 +199,29 @@ TEST_F(RaidChange, RefusalsRunNothing) {
         const char* want;
     };
     const Refusal cases[] = {
-        {add, R"({"path":"/dev/md9","memberPath":"/dev/sdb"})", "invalid raid path"},
-        {add, R"({"path":"/dev/md0 ","memberPath":"/dev/sdb"})", "invalid raid path"},
-        {add, R"({"memberPath":"/dev/sdb"})", "invalid raid path"},
-        {add, R"({"path":"/dev/md0","memberPath":"/dev/sda"})", "invalid member"},
-        {add, R"({"path":"/dev/md0","memberPath":"/dev/sde"})", "invalid member"},
-        {add, R"({"path":"/dev/md0","memberPath":"/dev/sdf"})", "invalid member"},
-        {add, R"({"path":"/dev/md0","memberPath":"/dev/sdb1"})", "invalid member"},
-        {add, R"({"path":"/dev/md0"})", "invalid member"},
-        {recover, R"({"path":"/dev/md0","memberPath":"-h","checkRaidPartition":true})", "invalid member"},
-        {recover, R"({"path":"/dev/sda","memberPath":"/dev/sdb"})", "invalid raid path"},
-        {remove, R"({"path":"/dev/md0","memberPath":"/dev/sdb1"})", "invalid member"},
-        {remove, R"({"path":"/dev/md0","memberPath":"/dev/sdf"})", "invalid member"},
-        {remove, R"({"path":"/dev/sda","memberPath":"/dev/sda1"})", "invalid raid path"},
-        {del, R"({"path":"/dev/md0;reboot","members":["/dev/sdf1"]})", "invalid raid path"},
-        {del, R"({"path":"/dev/md1","members":["/dev/sdf1"]})", "invalid raid path"},
-        {del, R"({"path":"/dev/md0","members":["/dev/sdf1","/dev/sdb1"]})", "invalid member"},
-        {del, R"({"path":"/dev/md0","members":[]})", "invalid member"},
-        {del, R"({"path":"/dev/md0","members":["/dev/sdf1"],"mountPath":"/"})", "invalid mount path"},
-        {del, R"({"path":"/dev/md0","members":["/dev/sdf1"],"mountPath":"/mnt/e"})", "invalid mount path"},
-        {del, R"({"path":"/dev/md0","members":["/dev/sdf1"],"mountPath":"/mnt/raid"})", "invalid mount path"},
-        {detail, R"({"path":"/dev/sda"})", "invalid raid path"},
-        {detail, R"({"path":"--zero-superblock"})", "invalid raid path"},
-        {del, "{", "unexpected end of JSON input"},
+        {addOp, R"({"path":"/dev/md9","memberPath":"/dev/sdb"})", "invalid raid path"},
+        {addOp, R"({"path":"/dev/md0 ","memberPath":"/dev/sdb"})", "invalid raid path"},
+        {addOp, R"({"memberPath":"/dev/sdb"})", "invalid raid path"},
+        {addOp, R"({"path":"/dev/md0","memberPath":"/dev/sda"})", "invalid member"},
+        {addOp, R"({"path":"/dev/md0","memberPath":"/dev/sde"})", "invalid member"},
+        {addOp, R"({"path":"/dev/md0","memberPath":"/dev/sdf"})", "invalid member"},
+        {addOp, R"({"path":"/dev/md0","memberPath":"/dev/sdb1"})", "invalid member"},
+        {addOp, R"({"path":"/dev/md0"})", "invalid member"},
+        {recoverOp, R"({"path":"/dev/md0","memberPath":"-h","checkRaidPartition":true})", "invalid member"},
+        {recoverOp, R"({"path":"/dev/sda","memberPath":"/dev/sdb"})", "invalid raid path"},
+        {removeOp, R"({"path":"/dev/md0","memberPath":"/dev/sdb1"})", "invalid member"},
+        {removeOp, R"({"path":"/dev/md0","memberPath":"/dev/sdf"})", "invalid member"},
+        {removeOp, R"({"path":"/dev/sda","memberPath":"/dev/sda1"})", "invalid raid path"},
+        {deleteOp, R"({"path":"/dev/md0;reboot","members":["/dev/sdf1"]})", "invalid raid path"},
+        {deleteOp, R"({"path":"/dev/md1","members":["/dev/sdf1"]})", "invalid raid path"},
+        {deleteOp, R"({"path":"/dev/md0","members":["/dev/sdf1","/dev/sdb1"]})", "invalid member"},
+        {deleteOp, R"({"path":"/dev/md0","members":[]})", "invalid member"},
+        {deleteOp, R"({"path":"/dev/md0","members":["/dev/sdf1"],"mountPath":"/"})", "invalid mount path"},
+        {deleteOp, R"({"path":"/dev/md0","members":["/dev/sdf1"],"mountPath":"/mnt/e"})", "invalid mount path"},
+        {deleteOp, R"({"path":"/dev/md0","members":["/dev/sdf1"],"mountPath":"/mnt/raid"})", "invalid mount path"},
+        {detailOp, R"({"path":"/dev/sda"})", "invalid raid path"},
+        {detailOp, R"({"path":"--zero-superblock"})", "invalid raid path"},
+        {deleteOp, "{", "unexpected end of JSON input"},
     };
     install();  // md0 is not mounted
     for (const auto& c : cases) {

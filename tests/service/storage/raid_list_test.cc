@@ -40,6 +40,9 @@ TEST(Mdstat, ArrayLines) {
     EXPECT_EQ(arrays[1].rebuildStatus, "") << "the next array's bar is not this one's";
     EXPECT_EQ(arrays[2].level, "-");
     EXPECT_TRUE(arrays[2].members.empty()) << "an inactive array's first member takes the level's place";
+    EXPECT_THAT(arrays[2].devices, ElementsAre("/dev/sdx1")) << "still its own";
+    EXPECT_THAT(arrays[0].devices, ElementsAre("/dev/sdd1", "/dev/sdc1", "/dev/sdb1"));
+    EXPECT_TRUE(arrays[3].devices.empty());
     EXPECT_EQ(arrays[3].level, "");
     EXPECT_EQ(arrays[4].active, "inactive");
     EXPECT_EQ(arrays[5].level, "raid1") << "the read-only mark is neither the level nor a member";
