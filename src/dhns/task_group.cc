@@ -3,12 +3,16 @@
 namespace dhns {
 
 TaskGroup::~TaskGroup() {
-    std::list<Task> all;
-    {
-        std::lock_guard lock(mu_);
-        all.swap(tasks_);
+    // A task may start another while the group waits: wait for that one too.
+    for (;;) {
+        std::list<Task> all;
+        {
+            std::lock_guard lock(mu_);
+            all.swap(tasks_);
+        }
+        if (all.empty()) return;
+        for (auto& t : all) t.thread.join();
     }
-    for (auto& t : all) t.thread.join();
 }
 
 void TaskGroup::spawn(std::function<void()> task) {

@@ -14,7 +14,8 @@ namespace dhns {
 class TaskGroup {
 public:
     TaskGroup() = default;
-    // Waits for every task; whatever ends them (a stop, closed connections) comes first.
+    // Waits for every task, also one that a task starts meanwhile; whatever ends them (a stop,
+    // closed connections) comes first.
     ~TaskGroup();
     TaskGroup(const TaskGroup&) = delete;
     TaskGroup& operator=(const TaskGroup&) = delete;

@@ -16,6 +16,7 @@
 #include "service/apps/app_installer.h"
 #include "service/checkers/checker_foreign.h"
 #include "service/checkers/checker_online.h"
+#include "service/dhns/dhns_controller.h"
 #include "service/dhns/dhns_events.h"
 #include "service/statistics/lan_stats.h"
 #include "service/statistics/wan_stats.h"
@@ -48,9 +49,11 @@ public:
     // Owns the background application installs.
     AppInstaller appInstaller;
     // Namespace access: the connection bus, made last at start-up unless switched off, and the
-    // events of the hook notices (their own lock).
+    // events of the hook notices (their own lock), and the controller that works them off (made
+    // with the bus; it goes first).
     std::unique_ptr<dhns::DhnsServer> dhnsServer;
     DhnsEvents dhnsEvents;
+    std::unique_ptr<DhnsController> dhnsController;
 };
 
 // Builds the object; cannot fail.

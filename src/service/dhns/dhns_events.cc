@@ -18,10 +18,14 @@ void DhnsEvents::sentIfaceEvent() {
 }
 
 void DhnsEvents::leaseEvent(models::DhcpInfo lease) {
-    raiseWith([&lease](State& s) {
+    platform::CancelFunc wake;
+    raiseWith([&](State& s) {
+        wake = std::exchange(s.dhcpGot, nullptr);
         s.dhcpChange = true;
         s.lastDhcp = std::move(lease);
     });
+    // Outside the lock; it never blocks.
+    if (wake) wake();
 }
 
 void DhnsEvents::dropLease() {
@@ -33,6 +37,28 @@ void DhnsEvents::dropLease() {
 DhnsEvents::State DhnsEvents::state() const {
     std::lock_guard lock(mu_);
     return state_;
+}
+
+std::optional<DhnsEvents::Pass> DhnsEvents::beginPass() {
+    std::lock_guard lock(mu_);
+    Pass pass{std::exchange(state_.ifaceChange, false), std::exchange(state_.dhcpChange, false), state_.lastDhcp};
+    if (!pass.ifaceChange && !pass.dhcpChange) {
+        state_.dhnsRunning = false;
+        return std::nullopt;
+    }
+    return pass;
+}
+
+bool DhnsEvents::installWatcher(platform::CancelFunc wake) {
+    std::lock_guard lock(mu_);
+    if (state_.dhcpGot) return false;
+    state_.dhcpGot = std::move(wake);
+    return true;
+}
+
+void DhnsEvents::dropWatcher() {
+    std::lock_guard lock(mu_);
+    state_.dhcpGot = nullptr;
 }
 
 }  // namespace service

@@ -1,5 +1,6 @@
 // Namespace access at service start: switched off for the life of the process by the program's
-// own option main.disable_dhns "1", or the connection bus is made.
+// own option main.disable_dhns "1" (a running probe is stopped), or the connection bus and the
+// controller are made.
 #pragma once
 
 namespace service {
@@ -8,8 +9,5 @@ class ServiceBackend;
 
 // The last step of the construction; reads the option once.
 void setupDhns(ServiceBackend& s);
-
-// Stops the DHCP probe on the LAN (its PID file names it) and forgets its lease.
-void stopUdhcpc(ServiceBackend& s);
 
 }  // namespace service

@@ -48,21 +48,25 @@ TEST(SetupDhns, OptionDecides) {
 TEST(SetupDhns, DisabledStopsTheProbe) {
     struct Case {
         std::string pidFile;
+        std::string comm;  // the name of the process it names
         std::vector<std::string> scripts;
     };
     const std::string self = std::to_string(::getpid());
     const Case cases[] = {
-        {self + "\n", {"kill " + self, kProbeStop}},
-        {"\n" + self, {"kill " + self, kProbeStop}},
-        {"999999999\n", {kProbeStop}},  // no such process: only the file goes
-        {"abc\n", {kProbeStop}},
-        {"", {kProbeStop}},
+        {self + "\n", "udhcpc\n", {"kill " + self, kProbeStop}},
+        {"\n" + self, "udhcpc\n", {"kill " + self, kProbeStop}},
+        // A number gone to another process: only the file goes.
+        {self + "\n", "service_tests\n", {kProbeStop}},
+        {"999999999\n", "", {kProbeStop}},  // no such process: only the file goes
+        {"abc\n", "", {kProbeStop}},
+        {"", "", {kProbeStop}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.pidFile);
+        SCOPED_TRACE(c.pidFile + " " + c.comm);
         testsupport::FixtureTree tree;
         tree.write("/etc/config/tarnvale", "config tarnvale 'main'\n\toption disable_dhns '1'\n");
         tree.write("/tmp/run/udhns.pid", c.pidFile);
+        if (!c.comm.empty()) tree.write("/proc/" + self + "/comm", c.comm);
         (void)uci::LoadConfig("tarnvale", true);
         testsupport::FakeExecutor fake;
         fake.on([](const platform::exec::Command&) { return true; }, {});
