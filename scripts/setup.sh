@@ -14,6 +14,8 @@ packages=(
   # The MAC vendor table that the install puts in share/tarnvale (same format as ours).
   libwireshark-data
   bash coreutils util-linux iproute2 procps curl ca-certificates openssl parted
+  # The namespace-access rig's DHCP client and foreign DHCP server; dnsmasq-base starts no service.
+  udhcpc dnsmasq-base
   # Independent readers and writers that the archive tests and bench compare against.
   python3 unzip zip xz-utils
   # lantrell's page: its assets come from npm and are compiled by Node.js at build time; the

@@ -44,6 +44,8 @@ ask() {
 }
 tarnvale serve --unix $S >/tmp/serve.log 2>&1 &
 up --unix-socket $S http://localhost/ || { echo "no unix listener"; exit 1; }
+echo "== calls at the start"
+cat "$TV_FAKE_LOG"
 run "uciChange" tarnvale uciChange
 run "ifaceEvent" tarnvale ifaceEvent down wan
 run "ifaceEvent with a flag" tarnvale ifaceEvent -unix $S ifaceEvent up lan
@@ -110,7 +112,8 @@ TEST_F(Hooks, ServiceWithNamespaceAccess) {
     // Taken over as the control connection: never answered.
     EXPECT_EQ(b["connect"], "body:|\n");
     EXPECT_EQ(b["serve log"], "new dhns connect in\ndhns server read err= EOF\ndhns server conn closed\n");
-    EXPECT_TRUE(sandbox_.calls().empty()) << "nothing was stopped at the start";
+    // The notices' controller may act once the script has run 3 s; at the start nothing ran.
+    EXPECT_EQ(b["calls at the start"], "") << "nothing was stopped at the start";
 }
 
 // The namespace side: `tarnvale dhns` waits for the test's go-ahead files between its steps.

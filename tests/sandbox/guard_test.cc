@@ -2,12 +2,14 @@
 // through PATH, to something other than a stand-in.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <net/if.h>
 
 #include <filesystem>
 #include <fstream>
 
 #include "platform/context.h"
 #include "platform/exec/exec.h"
+#include "utils/trim.h"
 #include "support/sandbox.h"
 
 namespace fs = std::filesystem;
@@ -70,7 +72,7 @@ TEST(GuardTest, RefusesWhenADangerousToolResolvesOutsideTheStandIns) {
 TEST(GuardTest, EachMaskedToolIsRefusedOutsideItsStandIn) {
     Sandbox scratch;  // only for its temporary folder
     for (const char* tool :
-         {"service", "killall", "udhcpc", "block", "useradd", "smbpasswd", "opkg", "apk", "mount", "umount"}) {
+         {"service", "killall", "udhcpc", "dnsmasq", "block", "useradd", "smbpasswd", "opkg", "apk", "mount", "umount"}) {
         const std::string real = folderWith(scratch.state(), tool);
         auto out = platform::exec::run(platform::Context::background(),
                                        platform::exec::Command::args({"env", "PATH=" + real + ":" + scripts(),
@@ -91,6 +93,41 @@ TEST(GuardTest, TripsInsideTheSandbox) {
     EXPECT_EQ(r.out, "");
     EXPECT_THAT(r.err, HasSubstr("reboot resolves to " + fs::canonical(sb.state()).string() + "/with-reboot/reboot"));
     EXPECT_TRUE(sb.calls().empty());
+}
+
+// The machine's ip, udhcpc and dnsmasq run inside only when the sandbox is asked for them:
+// reached through PATH otherwise, the guard refuses; asked for, they work on the sandbox's own
+// network, and the machine's stays as it was.
+TEST(GuardTest, RealNetworkToolsOnlyWhenAskedFor) {
+    if (!Sandbox::supported()) GTEST_SKIP() << "the sandbox takes root";
+    const char* tools[] = {"ip", "udhcpc", "dnsmasq"};
+    for (const char* tool : tools) {
+        Sandbox sb;
+        auto real = platform::exec::run(platform::Context::background(),
+                                        platform::exec::Command::args({"bash", "-c", std::string("type -P ") + tool}));
+        if (real.error) GTEST_SKIP() << tool << " is not installed (scripts/setup.sh installs it)";
+        std::string dir = fs::path(sb.state()) / "machine";
+        fs::create_directories(dir);
+        fs::create_symlink(std::string(utils::trimSpace(real.out)), fs::path(dir) / tool);
+        sb.addPath(dir);
+        auto r = sb.shell("echo ran");
+        EXPECT_EQ(r.status, 125) << tool;
+        EXPECT_EQ(r.out, "") << tool;
+        EXPECT_THAT(r.err, HasSubstr(std::string(tool) + " resolves to ")) << tool;
+    }
+
+    Sandbox sb;
+    sb.useRealNetwork();
+    auto r = sb.shell(
+        "ip link add tvguard0 type bridge && ip -o link show tvguard0 | cut -d' ' -f2\n"
+        "ip netns add tvguard && ip netns exec tvguard ip -o link | cut -d' ' -f2\n"
+        "udhcpc --help 2>&1 | head -1 | cut -d' ' -f1\n"
+        "dnsmasq --version | head -1 | cut -d' ' -f1\n");
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "tvguard0:\nlo:\nBusyBox\nDnsmasq\n");
+    EXPECT_TRUE(sb.calls().empty());
+    EXPECT_EQ(::if_nametoindex("tvguard0"), 0u) << "the machine's network was changed";
+    EXPECT_FALSE(fs::exists("/run/netns/tvguard"));
 }
 
 }  // namespace

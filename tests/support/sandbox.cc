@@ -189,6 +189,7 @@ std::vector<std::string> Sandbox::options() const {
     for (const auto& tool : tools_) args.insert(args.end(), {"--tool", tool});
     for (const auto& dir : dirs_) args.insert(args.end(), {"--mkdir", dir});
     if (answers_ > 0) args.insert(args.end(), {"--answers", answersDir()});
+    if (realNet_) args.push_back("--real-net");
     return args;
 }
 

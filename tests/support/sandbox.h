@@ -68,6 +68,9 @@ public:
     void addTool(std::string path, std::string file);
     // An empty folder at `path` inside where the machine has none (/rom, /overlay).
     void makeDir(std::string path);
+    // The machine's real ip, udhcpc and dnsmasq in place of their stand-ins; they reach only
+    // the sandbox's own network namespace and the namespaces made in it.
+    void useRealNetwork() { realNet_ = true; }
 
     SandboxResult run(const std::vector<std::string>& argv, const std::string& input = {}) const;
     // bash -c TEXT
@@ -94,6 +97,7 @@ private:
     std::vector<std::string> tools_;
     std::vector<std::string> dirs_;
     int answers_ = 0;  // cases written so far
+    bool realNet_ = false;
 };
 
 // One line of the call log back into words; the stand-ins quote each word as
