@@ -47,7 +47,11 @@ void DhnsController::startUdhcpc(const std::string& device) {
         removeProbePidFile();
     }
     auto [got, wake] = platform::withCancel(stop_.first);
-    if (events_.installWatcher(wake)) tasks_.spawn([this, got, wake] { watch(got, wake); });
+    if (events_.installWatcher(wake))
+        tasks_.spawn([this, got, wake] { watch(got, wake); });
+    else
+        wake();  // a watcher waits already
+
     run(udhcpcLine(device), 10);
 }
 
