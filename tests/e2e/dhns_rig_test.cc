@@ -159,7 +159,8 @@ TEST_F(DhnsRig, ForeignDhcpServerOnTheLan) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     auto b = e2e::blocks(r.out);
     EXPECT_EQ(b["notice"], "OK\n");
-    EXPECT_THAT(b["lease"], ContainsRegex("^got dhcp info= \\{10\\.9\\.0\\.5[0-9] 10\\.9\\.0\\.1 255\\.255\\.255\\.0 \\}\n$"));
+    EXPECT_THAT(b["lease"],
+                ContainsRegex("^got dhcp info= \\{10\\.9\\.0\\.5[0-9] 10\\.9\\.0\\.1 255\\.255\\.255\\.0 \\}\n$"));
     // Held through the namespace process, then flushed once planb took over.
     EXPECT_THAT(b["dheth1"], MatchesRegex("dheth1 10\\.9\\.0\\.5[0-9]/24\nDeleted dheth1 10\\.9\\.0\\.5[0-9]/24\n"));
     EXPECT_EQ(b["probe"], "no pid file\n");

@@ -9,8 +9,8 @@
 
 #include "platform/context.h"
 #include "platform/exec/exec.h"
-#include "utils/trim.h"
 #include "support/sandbox.h"
+#include "utils/trim.h"
 
 namespace fs = std::filesystem;
 using testing::HasSubstr;
@@ -71,8 +71,8 @@ TEST(GuardTest, RefusesWhenADangerousToolResolvesOutsideTheStandIns) {
 
 TEST(GuardTest, EachMaskedToolIsRefusedOutsideItsStandIn) {
     Sandbox scratch;  // only for its temporary folder
-    for (const char* tool :
-         {"service", "killall", "udhcpc", "dnsmasq", "block", "useradd", "smbpasswd", "opkg", "apk", "mount", "umount"}) {
+    for (const char* tool : {"service", "killall", "udhcpc", "dnsmasq", "block", "useradd", "smbpasswd", "opkg", "apk",
+                             "mount", "umount"}) {
         const std::string real = folderWith(scratch.state(), tool);
         auto out = platform::exec::run(platform::Context::background(),
                                        platform::exec::Command::args({"env", "PATH=" + real + ":" + scripts(),

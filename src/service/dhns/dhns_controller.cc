@@ -97,7 +97,8 @@ bool DhnsController::ifaceChanged(const Sections& secs) {
 }
 
 void DhnsController::handleLease(const models::DhcpInfo& lease, const Sections& secs) {
-    log().Debugln("dhcpChange dhcpInfo=", fmt::format("&{{{} {} {} {}}}", lease.Ip, lease.Gateway, lease.Subnet, lease.Dns));
+    log().Debugln("dhcpChange dhcpInfo=",
+                  fmt::format("&{{{} {} {} {}}}", lease.Ip, lease.Gateway, lease.Subnet, lease.Dns));
     if (!startDhns()) return;
     auto ip = platform::net::parseIP(lease.Ip);
     auto mask = platform::net::parseIP(lease.Subnet);

@@ -87,8 +87,8 @@ void DhnsController::stopNamespaceProcess() {
 bool DhnsController::startDhns() {
     if (ports_.alive(stop_.first)) return true;
     if (auto err = createDhnsInterface(stop_.first)) log().Debugln("create dhns interface err=", err.message());
-    (void)utils::BatchRun(stop_.first, {"ip netns exec dhns killall startdhns", "ip netns exec dhns /usr/sbin/startdhns dhns &"},
-                          0);
+    (void)utils::BatchRun(stop_.first,
+                          {"ip netns exec dhns killall startdhns", "ip netns exec dhns /usr/sbin/startdhns dhns &"}, 0);
     for (int check = 0; check < kAliveChecks; ++check) {
         if (ports_.alive(stop_.first)) return true;
         if (!ports_.clock->sleep(stop_.first, kAliveGap)) return false;

@@ -31,7 +31,8 @@ inline std::string staticSection(const std::string& name, const std::string& dev
 inline std::string dhcpSection(const std::string& name, const std::string& device) {
     return "config interface '" + name + "'\n\toption device '" + device + "'\n\toption proto 'dhcp'\n";
 }
-inline const std::string kLan = staticSection("lan", "br-lan", "\toption ipaddr '192.168.1.1'\n\toption netmask '255.255.255.0'\n");
+inline const std::string kLan =
+    staticSection("lan", "br-lan", "\toption ipaddr '192.168.1.1'\n\toption netmask '255.255.255.0'\n");
 inline const std::string kWan = staticSection("wan", "eth1", "\toption ipaddr '10.0.0.2/24'\n");
 inline const std::string kPlanb = dhcpSection("planb", "br-lan");
 
@@ -70,21 +71,23 @@ public:
                 if (it == addresses_.end()) return platform::fail("not found");
                 return it->second;
             },
-            .alive = [this](const platform::Context&) {
-                if (duringAlive_) duringAlive_();
-                std::lock_guard lock(mu_);
-                ++aliveChecks_;
-                if (alive_.empty()) return true;
-                bool answer = alive_.front();
-                alive_.pop_front();
-                return answer;
-            },
-            .setupNetwork = [this](const platform::Context&, const dhns::DhnsStatic& r) {
-                std::lock_guard lock(mu_);
-                requests_.push_back(r);
-                if (setupAnswer_ && onlineOnceAddressed_) online_ = true;
-                return setupAnswer_;
-            },
+            .alive =
+                [this](const platform::Context&) {
+                    if (duringAlive_) duringAlive_();
+                    std::lock_guard lock(mu_);
+                    ++aliveChecks_;
+                    if (alive_.empty()) return true;
+                    bool answer = alive_.front();
+                    alive_.pop_front();
+                    return answer;
+                },
+            .setupNetwork =
+                [this](const platform::Context&, const dhns::DhnsStatic& r) {
+                    std::lock_guard lock(mu_);
+                    requests_.push_back(r);
+                    if (setupAnswer_ && onlineOnceAddressed_) online_ = true;
+                    return setupAnswer_;
+                },
         };
     }
 
