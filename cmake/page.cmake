@@ -10,7 +10,7 @@ endif()
 
 set(web ${CMAKE_SOURCE_DIR}/web)
 if(TV_NODE_MODULES)
-  set(modules ${TV_NODE_MODULES})
+  set(TV_PAGE_MODULES ${TV_NODE_MODULES})
   set(modules_stamp ${TV_NODE_MODULES}/.package-lock.json)
 else()
   find_program(TV_NPM npm)
@@ -19,7 +19,7 @@ else()
                         "TV_NODE_MODULES to a node_modules tree installed elsewhere with `npm ci` in web/")
   endif()
   set(npm_dir ${CMAKE_BINARY_DIR}/web)
-  set(modules ${npm_dir}/node_modules)
+  set(TV_PAGE_MODULES ${npm_dir}/node_modules)
   set(modules_stamp ${npm_dir}/installed.stamp)
   # The browser test's driver is a dev package: builds without tests leave it out.
   if(TV_TESTS)
@@ -42,7 +42,7 @@ endif()
 set(gen ${CMAKE_BINARY_DIR}/generated)
 add_custom_command(
   OUTPUT ${gen}/page_assets.S ${gen}/page_assets.cc
-  COMMAND ${CMAKE_COMMAND} -DWEB=${web} -DMODULES=${modules} -DNODE=${TV_NODE} -DOUT=${CMAKE_BINARY_DIR}/page
+  COMMAND ${CMAKE_COMMAND} -DWEB=${web} -DMODULES=${TV_PAGE_MODULES} -DNODE=${TV_NODE} -DOUT=${CMAKE_BINARY_DIR}/page
           -DGEN=${gen} -P ${CMAKE_SOURCE_DIR}/cmake/page_assets.cmake
   DEPENDS ${modules_stamp} ${web}/dashboard.html ${web}/tailwind.config.js ${web}/page.css
           ${CMAKE_SOURCE_DIR}/cmake/page_assets.cmake

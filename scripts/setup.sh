@@ -19,8 +19,8 @@ packages=(
   # Independent readers and writers that the archive tests and bench compare against.
   python3 unzip zip xz-utils
   # lantrell's page: its assets come from npm and are compiled by Node.js at build time; the
-  # browser test drives Chromium.
-  nodejs chromium
+  # browser test drives Chromium, and its screenshots need a font with Chinese characters.
+  nodejs chromium fonts-wqy-microhei
 )
 # A Node.js from elsewhere may bring its own npm, which Debian's package would clash with.
 command -v npm >/dev/null || packages+=(npm)
