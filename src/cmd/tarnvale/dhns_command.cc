@@ -12,11 +12,10 @@ platform::flags::Command dhnsCommand() {
         .name = "dhns",
         .usage = "Run dhcp client in another namespace",
         .flags = {unixFlag()},
-        .action =
-            [](const platform::flags::Context& c) -> platform::Error {
-                dhns::DhnsClient client(c.string("unix"), logger::Plain());
-                for (;;) ::pause();
-            },
+        .action = [](const platform::flags::Context& c) -> platform::Error {
+            dhns::DhnsClient client(c.string("unix"), logger::Plain());
+            for (;;) ::pause();
+        },
     };
 }
 

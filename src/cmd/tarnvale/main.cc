@@ -8,8 +8,10 @@
 #include "cmd/tarnvale/dhcp_valid.h"
 #include "cmd/tarnvale/dhns_command.h"
 #include "cmd/tarnvale/iface_event.h"
+#include "cmd/tarnvale/lan_address.h"
 #include "cmd/tarnvale/log.h"
 #include "cmd/tarnvale/serve.h"
+#include "cmd/tarnvale/transparent_gateway.h"
 #include "cmd/tarnvale/uci_change.h"
 #include "cmd/tarnvale/version.h"
 #include "platform/flags/app.h"
@@ -22,9 +24,9 @@ platform::flags::App newApp() {
         .name = "tarnvale",
         .usage = "tarnvale for OrvaneOS.",
         .action = cmd::runConsole,
-        // The administration sub-commands join between `serve` and the hooks once they exist.
-        .commands = {cmd::versionCommand(), cmd::serveCommand(), cmd::uciChangeCommand(), cmd::ifaceEventCommand(),
-                     cmd::dhcpValidCommand(), cmd::dhnsCommand()},
+        .commands = {cmd::versionCommand(), cmd::serveCommand(), cmd::lanCommand(), cmd::showLanIpCommand(),
+                     cmd::getTransparentGatewayCommand(), cmd::setTransparentGatewayCommand(), cmd::uciChangeCommand(),
+                     cmd::ifaceEventCommand(), cmd::dhcpValidCommand(), cmd::dhnsCommand()},
     };
 }
 

@@ -33,6 +33,6 @@ platform::Error postNotice(const std::string& unixPath, std::string_view path, c
 
 // Posts a network-change notice with `action` and `params`.
 platform::Error networkChange(const platform::flags::Context& c, std::string action,
-                             std::optional<std::vector<std::string>> params);
+                              std::optional<std::vector<std::string>> params);
 
 }  // namespace cmd
