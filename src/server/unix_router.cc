@@ -1,13 +1,14 @@
 #include "server/unix_router.h"
 
 #include "server/dhns_routes.h"
+#include "server/lcd_handlers.h"
 
 namespace server {
 
 platform::http::Router UnixRouterInit(service::ServiceBackend& s) {
     platform::http::Router r;
-    // The front-panel display routes GET /api/lcd/st7789/ and GET /api/lcd/simple/ (each
-    // wrapped in wrapConnClose, in that order) join here with their operations.
+    r.handle("GET", "/api/lcd/st7789/", wrapConnClose(LcdSt7789Handle(s)));
+    r.handle("GET", "/api/lcd/simple/", wrapConnClose(LcdSimpleHandle(s)));
     dhnsRouterInit(r, s);
     return r;
 }
