@@ -86,7 +86,7 @@ ask "options" -X OPTIONS "http://127.0.0.1:3038$T"
 ask "post" -X POST "http://127.0.0.1:3038$T"
 ask "no slash get" "http://127.0.0.1:3038${T%/}?a=1"
 ask "unknown path" "http://127.0.0.1:3038/cgi-bin/luci/orvane/nothing/"
-ask "unix" --unix-socket /var/run/tarnvale/local.sock http://localhost/api/lcd/simple/
+ask "unix" --unix-socket /var/run/tarnvale/local.sock http://localhost/api/nothing/
 echo "== socket"
 stat -c '%a %F' /var/run/tarnvale/local.sock
 echo "== outbound library"
