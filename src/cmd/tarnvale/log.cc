@@ -10,7 +10,6 @@ logger::Logger& log() {
 }
 
 void start() {
-    // The console's menu table is built here once the console exists.
     logger::ApplyTrace(log(), "main");
 }
 
