@@ -12,11 +12,12 @@ RawMode::RawMode(int fd) : fd_(fd) {
     raw.c_iflag &= ~static_cast<tcflag_t>(ICRNL | IXON);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
-    active_ = ::tcsetattr(fd_, TCSAFLUSH, &raw) == 0;
+    // At once and without flushing: keys typed ahead between two questions are kept.
+    active_ = ::tcsetattr(fd_, TCSANOW, &raw) == 0;
 }
 
 RawMode::~RawMode() {
-    if (active_) ::tcsetattr(fd_, TCSAFLUSH, &saved_);
+    if (active_) ::tcsetattr(fd_, TCSANOW, &saved_);
 }
 
 }  // namespace platform::term

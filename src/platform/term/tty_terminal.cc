@@ -23,12 +23,12 @@ Result<std::string> TtyTerminal::select(std::string_view label, const std::vecto
     size_t cursor = 0;
     auto drawItems = [&] {
         for (size_t i = 0; i < items.size(); ++i)
-            out_ << kClearLine << (i == cursor ? "\u25B8 " : "  ") << items[i] << "\r\n";
+            out_ << kClearLine << (i == cursor ? "\u25B8 " : "  ") << items[i] << "\n";
         out_.flush();
     };
     // Back to the label's line, and everything below it away.
     auto erase = [&] { out_ << fmt::format("\x1b[{}A", items.size() + 1) << kClearBelow; };
-    out_ << label << ":\r\n";
+    out_ << label << ":\n";
     drawItems();
     for (;;) {
         KeyPress k = keys.next();
@@ -42,7 +42,7 @@ Result<std::string> TtyTerminal::select(std::string_view label, const std::vecto
                 break;
             case Key::Enter:
                 erase();
-                out_ << label << ": " << items[cursor] << "\r\n";
+                out_ << label << ": " << items[cursor] << "\n";
                 out_.flush();
                 return items[cursor];
             case Key::Interrupt:
@@ -64,7 +64,7 @@ Result<std::string> TtyTerminal::prompt(std::string_view label, const Validate& 
     auto draw = [&](const Error& refusal) {
         out_ << kClearBelow << label << ": " << entry;
         if (refusal)
-            out_ << "\r\n>> " << refusal.message() << "\x1b[1A\r"
+            out_ << "\n>> " << refusal.message() << "\x1b[1A\r"
                  << fmt::format("\x1b[{}C", utf8::runeCount(label) + 2 + utf8::runeCount(entry));
         out_.flush();
     };
@@ -90,7 +90,7 @@ Result<std::string> TtyTerminal::prompt(std::string_view label, const Validate& 
                     draw(refusal);
                     break;
                 }
-                out_ << kClearBelow << label << ": " << entry << "\r\n";
+                out_ << kClearBelow << label << ": " << entry << "\n";
                 out_.flush();
                 return entry;
             case Key::Interrupt:

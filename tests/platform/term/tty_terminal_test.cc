@@ -64,9 +64,9 @@ TEST(TtyTerminal, SelectionMenu) {
         TtyTerminal term(in.get(), out);
         auto got = term.select("Console", items);
         EXPECT_EQ(got ? *got : got.error().message(), c.result) << c.name;
-        EXPECT_THAT(out.str(), testing::StartsWith("Console:\r\n")) << c.name;
+        EXPECT_THAT(out.str(), testing::StartsWith("Console:\n")) << c.name;
         if (got) {
-            EXPECT_THAT(out.str(), testing::EndsWith("Console: " + c.result + "\r\n")) << c.name;
+            EXPECT_THAT(out.str(), testing::EndsWith("Console: " + c.result + "\n")) << c.name;
         }
     }
 }
@@ -100,7 +100,7 @@ TEST(TtyTerminal, PromptKeepsRefusedEntriesOpen) {
         EXPECT_EQ(got ? *got : got.error().message(), c.result) << c.name;
         EXPECT_EQ(out.str().find(">> IP Invalid") != std::string::npos, c.refusalShown) << c.name << out.str();
         if (got) {
-            EXPECT_THAT(out.str(), testing::EndsWith("IP: " + c.result + "\r\n")) << c.name;
+            EXPECT_THAT(out.str(), testing::EndsWith("IP: " + c.result + "\n")) << c.name;
         }
     }
 }
