@@ -18,7 +18,6 @@ struct MenuEntry {
 };
 
 inline constexpr int kQuit = 255;
-inline constexpr int kNotFound = -2;
 
 // Every entry, the WAN-access one included, in the menu's order.
 const std::vector<MenuEntry>& menuTable();
@@ -26,7 +25,7 @@ const std::vector<MenuEntry>& menuTable();
 // The labels offered: the WAN-access entry only with a WAN, in byte order.
 std::vector<std::string> shownLabels(bool wanPresent);
 
-// The entry of a chosen label; kNotFound with "item not found" for a label not in the table.
+// The entry of a chosen label; "item not found" for a label not in the table.
 platform::Result<int> entryNumber(const std::string& label);
 
 // How the console ended: status 255 when the main menu was interrupted or its input ended

@@ -48,13 +48,16 @@ TEST_F(Serve, CommandLine) {
     struct Case {
         std::vector<std::string> args;
         testing::Matcher<std::string> out;
+        int status = 0;
     };
-    const std::string console = "tarnvale: the console menu is not built yet\n";
+    // The console opens on the empty input, which ends its main menu at once: status 255.
+    const auto console = testing::AllOf(testing::StartsWith("Console:\n"), HasSubstr("q\u3001QUIT\n"),
+                                        Not(HasSubstr("run command failed")));
     const Case cases[] = {
         {{"version"}, "0.11.13\n"},
         {{"version", "-more"}, MatchesRegex("0\\.11\\.13 [^ ]* [^ ]*\n")},
-        {{}, console},
-        {{"showme", "around"}, console},
+        {{}, console, 255},
+        {{"showme", "around"}, console, 255},
         {{"help"}, testing::AllOf(HasSubstr("COMMANDS:"), HasSubstr("serve"), Not(HasSubstr("console")))},
         {{"serve", "--port", "1"},
          testing::AllOf(HasSubstr("Incorrect Usage"),
@@ -65,7 +68,7 @@ TEST_F(Serve, CommandLine) {
         argv.insert(argv.end(), c.args.begin(), c.args.end());
         SCOPED_TRACE(testing::PrintToString(argv));
         auto r = sandbox_.run(argv);
-        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.status, c.status) << r.err;
         EXPECT_THAT(r.out, c.out);
     }
 }
