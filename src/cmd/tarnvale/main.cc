@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "cmd/tarnvale/block_change.h"
 #include "cmd/tarnvale/console.h"
 #include "cmd/tarnvale/dhcp_valid.h"
 #include "cmd/tarnvale/dhns_command.h"
@@ -25,8 +26,9 @@ platform::flags::App newApp() {
         .usage = "tarnvale for OrvaneOS.",
         .action = cmd::runConsole,
         .commands = {cmd::versionCommand(), cmd::serveCommand(), cmd::lanCommand(), cmd::showLanIpCommand(),
-                     cmd::getTransparentGatewayCommand(), cmd::setTransparentGatewayCommand(), cmd::uciChangeCommand(),
-                     cmd::ifaceEventCommand(), cmd::dhcpValidCommand(), cmd::dhnsCommand()},
+                     cmd::blockChangeCommand(), cmd::getTransparentGatewayCommand(),
+                     cmd::setTransparentGatewayCommand(), cmd::uciChangeCommand(), cmd::ifaceEventCommand(),
+                     cmd::dhcpValidCommand(), cmd::dhnsCommand()},
     };
 }
 
