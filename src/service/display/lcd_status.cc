@@ -28,19 +28,30 @@ Rates wanRates(const platform::Context& ctx, ServiceBackend& s) {
     return rates;
 }
 
-// The parts both panels share, each failure returned as it came.
+// What both panels show, each failure returned as it came; the disks only when asked, with
+// their mount-point names when `withNaming`.
 struct Common {
     models::SystemStatusResponseResult system;
     models::NetworkStatusResponseResult network;
+    std::vector<models::SimpleDiskInfo> disks;
+    Rates rates;
 };
 
-platform::Result<Common> readCommon(const platform::Context& ctx, ServiceBackend& s) {
+platform::Result<Common> readCommon(const platform::Context& ctx, ServiceBackend& s, bool withDisks, bool withNaming) {
+    Common c;
     auto system = GetSystemStatus(ctx, s);
     if (!system) return tl::unexpected(system.error());
+    c.system = system->Result.value_or(models::SystemStatusResponseResult{});
     auto network = NetworkStatus(ctx, &s.netChecker, false);
     if (!network) return tl::unexpected(network.error());
-    return Common{system->Result.value_or(models::SystemStatusResponseResult{}),
-                  network->Result.value_or(models::NetworkStatusResponseResult{})};
+    c.network = network->Result.value_or(models::NetworkStatusResponseResult{});
+    if (withDisks) {
+        auto disks = getDiskForLCD(ctx, withNaming);
+        if (!disks) return tl::unexpected(disks.error());
+        c.disks = std::move(*disks);
+    }
+    c.rates = wanRates(ctx, s);
+    return c;
 }
 
 }  // namespace
@@ -57,9 +68,9 @@ std::string lcdSt7789NetErr(std::string_view networkInfo) {
 }
 
 platform::Result<models::LcdSimpleResponse> LcdSimple(const platform::Context& ctx, ServiceBackend& s, bool withDisks) {
-    auto common = readCommon(ctx, s);
+    auto common = readCommon(ctx, s, withDisks, false);
     if (!common) return tl::unexpected(common.error());
-    const auto& [system, network] = *common;
+    const auto& [system, network, disks, rates] = *common;
     models::LcdSimpleResponse r;
     r.Cpu = system.CpuUsage;
     r.Temp1 = system.CpuTemperature;
@@ -71,12 +82,7 @@ platform::Result<models::LcdSimpleResponse> LcdSimple(const platform::Context& c
     r.Ipv4 = network.Ipv4addr;
     r.Ipv6 = network.Ipv6addr;
     r.DnsList = network.DnsList;
-    if (withDisks) {
-        auto disks = getDiskForLCD(ctx, false);
-        if (!disks) return tl::unexpected(disks.error());
-        r.Disks = std::move(*disks);
-    }
-    auto rates = wanRates(ctx, s);
+    r.Disks = disks;
     r.Upload = rates.upload;
     r.Download = rates.download;
     r.NetErr = r.Ipv4.empty() ? "dhcpError" : network.NetworkInfo;
@@ -89,21 +95,16 @@ platform::Result<models::LcdSimpleResponse> LcdSimple(const platform::Context& c
 }
 
 platform::Result<models::LcdSt7789Response> LcdSt7789(const platform::Context& ctx, ServiceBackend& s, bool withDisks) {
-    auto common = readCommon(ctx, s);
+    auto common = readCommon(ctx, s, withDisks, true);
     if (!common) return tl::unexpected(common.error());
-    const auto& [system, network] = *common;
+    const auto& [system, network, disks, rates] = *common;
     models::LcdSt7789Response r;
     r.Cpu = system.CpuUsage;
     r.Temp1 = system.CpuTemperature;
     r.Temp2 = lcdFahrenheit(r.Temp1);
     r.Memory = 100 - system.MemAvailablePercentage;
     r.Ip = network.Ipv4addr.empty() ? "DHCP error" : network.Ipv4addr;
-    if (withDisks) {
-        auto disks = getDiskForLCD(ctx, true);
-        if (!disks) return tl::unexpected(disks.error());
-        r.Disks = std::move(*disks);
-    }
-    auto rates = wanRates(ctx, s);
+    r.Disks = disks;
     r.Upload = rates.upload;
     r.Download = rates.download;
     r.NetErr = lcdSt7789NetErr(network.NetworkInfo);
