@@ -56,8 +56,9 @@ platform::Result<models::PartitionInfo> raidCreate(const platform::Context& ctx,
                                                    std::chrono::steady_clock::duration settle,
                                                    std::chrono::steady_clock::duration formatSettle) {
     auto level = raidLevel(req.Level);
+    // A word outside the table needs two members, as linear does, before it is refused.
+    if (req.DevicePaths.size() < (level ? level->minMembers : 2)) return fail("没有足够的成员设备");
     if (!level) return fail("invalid raid level");
-    if (req.DevicePaths.size() < level->minMembers) return fail("没有足够的成员设备");
     if (auto e = checkOffered(ctx, req.DevicePaths)) return fail(e);
 
     std::string members;

@@ -24,8 +24,9 @@ struct RaidLevel {
 // None for a word outside the table.
 std::optional<RaidLevel> raidLevel(std::string_view requested);
 
-// Refuses an unknown level ("invalid raid level"), too few members ("没有足够的成员设备") and
-// any member the create list does not offer ("invalid member") before a disk is touched.
+// Refuses too few members ("没有足够的成员设备"; two for a word outside the level table), an
+// unknown level ("invalid raid level") and any member the create list does not offer
+// ("invalid member") before a disk is touched.
 // `settle` is the wait after the members are made and after the array is recorded,
 // `formatSettle` the one after its file system.
 platform::Result<models::PartitionInfo> raidCreate(const platform::Context& ctx, const models::RaidCreateRequest& req,

@@ -144,6 +144,9 @@ TEST_F(RaidCreate, RefusalsTouchNoDisk) {
         {R"({"devicePaths":["/dev/sdb","/dev/sdc","/dev/nvme0n1"],"level":"raid10"})", "没有足够的成员设备"},
         {R"({"devicePaths":["/dev/sdb"],"level":"linear"})", "没有足够的成员设备"},
         {R"({"devicePaths":null,"level":"raid1"})", "没有足够的成员设备"},
+        // A word outside the table needs two members before it is refused as a level.
+        {R"({"devicePaths":["/dev/sdb"],"level":"raid7"})", "没有足够的成员设备"},
+        {R"({"devicePaths":null})", "没有足够的成员设备"},
         {R"({"devicePaths":["/dev/sdb","/dev/sdb"],"level":"raid1"})", "invalid member"},
         {R"({"devicePaths":["/dev/sdb","/dev/sda"],"level":"raid1"})", "invalid member"},   // the system disk
         {R"({"devicePaths":["/dev/sdb","/dev/sde"],"level":"raid1"})", "invalid member"},   // mounted
