@@ -58,8 +58,9 @@ bool validDevice(const models::SmartConfigDevice& d) {
     return validSmartDevicePath(d.DevicePath) && temperature(d.TmpDiff) && temperature(d.TmpMax);
 }
 
+// An empty power mode is written as it came: it carries no directive.
 bool validGlobal(const models::SmartConfigGlobal& g) {
-    constexpr std::string_view kModes[] = {"never", "sleep", "standby", "idle"};
+    constexpr std::string_view kModes[] = {"", "never", "sleep", "standby", "idle"};
     return std::find(std::begin(kModes), std::end(kModes), g.Powermode) != std::end(kModes) && temperature(g.TmpDiff) &&
            temperature(g.TmpMax);
 }
