@@ -7,24 +7,19 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/exec/exec.h"
 #include "service/storage/disk_init.h"
+#include "service/storage/inside_shell.h"
 #include "service/storage/partition_format.h"
 #include "support/sandbox.h"
 
 namespace {
 
+using storagetest::sh;
 using testsupport::Sandbox;
 
 constexpr const char* kInside = "TV_PREPARE_SANDBOX_INSIDE";
 
 const platform::Context kBg = platform::Context::background();
-
-std::string sh(const std::string& text) {
-    auto out = platform::exec::run(kBg, platform::exec::Command::bash(text));
-    EXPECT_FALSE(out.error) << text << ": " << out.err;
-    return out.out;
-}
 
 std::string table(const std::string& dev) { return sh("parted -s -m " + dev + " unit s print"); }
 

@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "platform/exec/exec.h"
 #include "platform/json/json.h"
+#include "service/storage/inside_shell.h"
 #include "service/storage/parted_info.h"
 #include "service/storage/raid_create.h"
 #include "service/storage/raid_member.h"
@@ -16,17 +16,12 @@
 
 namespace {
 
+using storagetest::sh;
 using testsupport::Sandbox;
 
 constexpr const char* kInside = "TV_RAID_SANDBOX_INSIDE";
 
 const platform::Context kBg = platform::Context::background();
-
-std::string sh(const std::string& text) {
-    auto out = platform::exec::run(kBg, platform::exec::Command::bash(text));
-    EXPECT_FALSE(out.error) << text << ": " << out.err;
-    return out.out;
-}
 
 TEST(RaidSandbox, MemberDiskOnAnImage) {
     REQUIRE_SANDBOX();
