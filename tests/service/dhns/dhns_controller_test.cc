@@ -246,28 +246,47 @@ TEST(DhnsController, NamespaceProcessRestart) {
     struct Case {
         const char* name;
         std::deque<bool> alive;
-        bool made;  // dheth0 and its bridge port exist
+        bool made;                                 // dheth0 and its bridge port exist
+        std::optional<testsupport::Reply> making;  // the namespace script's answer, when not "OK"
         Strings scripts;
         std::vector<std::chrono::milliseconds> waits;
         bool addressed;
     };
     const Case cases[] = {
-        {"answers at once", {true}, false, {"uci -q get dhcp.lan.ignore"}, {3s}, true},
+        {"answers at once", {true}, false, {}, {"uci -q get dhcp.lan.ignore"}, {3s}, true},
         {"answers after a restart",
          {false, false, true},
          false,
+         {},
          {"uci -q get dhcp.lan.ignore", kMakeNamespace, "uci get network.@device[0].ports", addPort, kStartNamespace},
          {3s, 1s},
+         true},
+        // The namespace's script failing, or not saying it got through, is only logged.
+        {"restarted after the namespace could not be made",
+         {false, true},
+         false,
+         testsupport::Reply{"Cannot create namespace\n"},
+         {"uci -q get dhcp.lan.ignore", kMakeNamespace, kStartNamespace},
+         {3s},
+         true},
+        {"restarted after the namespace's script timed out",
+         {false, true},
+         false,
+         testsupport::Reply{.status = 124},
+         {"uci -q get dhcp.lan.ignore", kMakeNamespace, kStartNamespace},
+         {3s},
          true},
         {"restarted in a namespace that stands",
          {false, true},
          true,
+         {},
          {"uci -q get dhcp.lan.ignore", "uci get network.@device[0].ports", kStartNamespace},
          {3s},
          true},
         {"never answers",
          {false, false, false, false},
          true,
+         {},
          {"uci -q get dhcp.lan.ignore", "uci get network.@device[0].ports", kStartNamespace},
          {3s, 1s, 1s, 1s},
          false},
@@ -283,6 +302,7 @@ TEST(DhnsController, NamespaceProcessRestart) {
             rig.tree_.write("/sys/class/net/dheth0/ifindex", "7\n");
             rig.fake_.onScript("uci get network.@device[0].ports", {"eth0 dheth0\n"});
         }
+        if (c.making) rig.fake_.onScript(kMakeNamespace, *c.making);
         rig.alive_ = c.alive;
         rig.raiseIface();
         ASSERT_TRUE(rig.clock_->pass(3s));
