@@ -48,6 +48,8 @@ std::vector<MdstatArray> parseMdstat(std::string_view mdstat) {
             word = "/dev/" + device;
             a.devices.push_back(word);
         }
+        // Read-only marks stand between the state and the level: "active (auto-read-only) raid1".
+        while (w.size() > 1 && w[1].starts_with('(') && w[1].ends_with(')')) w.erase(w.begin() + 1);
         if (!w.empty()) a.active = w[0];
         a.level = a.active == "active" ? (w.size() > 1 ? w[1] : std::string()) : "-";
         if (w.size() > 2) a.members.assign(w.begin() + 2, w.end());

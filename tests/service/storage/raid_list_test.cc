@@ -45,8 +45,8 @@ TEST(Mdstat, ArrayLines) {
     EXPECT_TRUE(arrays[3].devices.empty());
     EXPECT_EQ(arrays[3].level, "");
     EXPECT_EQ(arrays[4].active, "inactive");
-    EXPECT_EQ(arrays[5].level, "(auto-read-only)") << "the second word, whatever it is";
-    EXPECT_THAT(arrays[5].members, ElementsAre("raid1", "/dev/sdf1", "/dev/sde1"));
+    EXPECT_EQ(arrays[5].level, "raid1") << "the read-only mark is neither the level nor a member";
+    EXPECT_THAT(arrays[5].members, ElementsAre("/dev/sdf1", "/dev/sde1"));
     EXPECT_THAT(arrays[5].devices, ElementsAre("/dev/sdf1", "/dev/sde1"));
 }
 
