@@ -96,7 +96,7 @@ size_t ManufTable::size() const {
     return n;
 }
 
-void loadManufFile(const std::string& routerPath, ManufTable& table) {
+void loadManufFile(const std::string& routerPath, ManufTable& table, const std::atomic<bool>* stop) {
     std::string path = platform::sysPath(routerPath);
     platform::UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (!fd) {
@@ -113,6 +113,7 @@ void loadManufFile(const std::string& routerPath, ManufTable& table) {
             return;
         }
         if (n == 0) break;
+        if (stop && stop->load()) return;
         pending.append(buf, static_cast<size_t>(n));
         size_t start = 0;
         for (size_t nl; (nl = pending.find('\n', start)) != std::string::npos; start = nl + 1)
@@ -123,6 +124,7 @@ void loadManufFile(const std::string& routerPath, ManufTable& table) {
 }
 
 ManufData::~ManufData() {
+    stop_ = true;
     if (loader_.joinable()) loader_.join();
 }
 
@@ -141,7 +143,7 @@ void ManufData::start() {
                 d.readyCv_.notify_all();
             }
         } raise{*this};
-        loadManufFile(path_, table_);
+        loadManufFile(path_, table_, &stop_);
     });
 }
 

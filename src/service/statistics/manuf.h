@@ -2,6 +2,7 @@
 // process in the background from the file installed with the system.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -33,13 +34,15 @@ private:
 
 // Reads the vendor file at router path `path` into `table`. A failure writes one
 // line on the plain logger, naming the file as opened, and keeps the lines read before it.
-void loadManufFile(const std::string& path, ManufTable& table);
+// When `stop` is given and set, reading ends after the piece read last.
+void loadManufFile(const std::string& path, ManufTable& table, const std::atomic<bool>* stop = nullptr);
 
 // A table loaded by a task of its own; lookups wait until loading has ended,
 // however it ended.
 class ManufData {
 public:
     explicit ManufData(std::string path) : path_(std::move(path)) {}
+    // Stops the loader and waits for it: a short run does not wait for the whole table.
     ~ManufData();
     ManufData(const ManufData&) = delete;
     ManufData& operator=(const ManufData&) = delete;
@@ -56,6 +59,7 @@ private:
     std::mutex mu_;
     std::condition_variable readyCv_;
     bool ready_ = false;
+    std::atomic<bool> stop_{false};
     std::thread loader_;
 };
 

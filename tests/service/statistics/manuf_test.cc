@@ -86,4 +86,28 @@ TEST(ManufTable, LookupWaitsForTheLoader) {
     EXPECT_EQ(lookup.get(), "VendorA");
 }
 
+// Every run of the program starts the loader; a short one must not wait at its exit for the
+// rest of a large table: the owner's end stops the loader after the piece it holds.
+TEST(ManufTable, OwnersEndStopsTheLoader) {
+    testsupport::FixtureTree fx;
+    fx.mkdir("/usr/share/tarnvale");
+    std::string path = fx.path("/usr/share/tarnvale/manuf");
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    auto data = std::make_unique<service::ManufData>("/usr/share/tarnvale/manuf");
+    data->start();
+    int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    std::string line = "00:1B:C5\tVendorA\n";
+    ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+    // The table goes on, a line at a time and the writer open, while its owner ends.
+    auto ended = std::async(std::launch::async, [&] { data.reset(); });
+    bool stopped = false;
+    for (int i = 0; i < 100 && !stopped; ++i) {
+        ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
+        stopped = ended.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready;
+    }
+    ::close(fd);  // lets a loader that did not stop reach the end, so the test itself ends
+    EXPECT_TRUE(stopped) << "the owner waited for the whole table";
+}
+
 }  // namespace
