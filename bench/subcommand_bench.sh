@@ -26,7 +26,7 @@ trap 'rm -rf -- "$work"' EXIT
 cp -a tests/fixtures/demo "$work/tree"
 printf "config tarnvale 'main'\n\toption disable_dhns '0'\n" >"$work/tree/etc/config/tarnvale"
 cp "$manuf" "$work/big-manuf"
-mkdir -p "$work/tools"
+mkdir -p "$work/tools" "$work/state"
 ln -s "$PWD/$build/tarnvale" "$work/tools/tarnvale"
 ln -s "$(command -v curl)" "$work/tools/curl"
 
