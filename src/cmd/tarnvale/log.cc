@@ -9,8 +9,6 @@ logger::Logger& log() {
     return *facility;
 }
 
-void start() {
-    logger::ApplyTrace(log(), "main");
-}
+void start() { logger::ApplyTrace(log(), "main"); }
 
 }  // namespace cmd

@@ -2,9 +2,9 @@
 // the input is switched to raw mode only while they wait.
 #include "platform/term/tty_terminal.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <fcntl.h>
 #include <termios.h>
 #include <unistd.h>
 
