@@ -328,6 +328,8 @@ TEST(DhnsController, ProbeWatcher) {
     ASSERT_TRUE(rig.clock_->pass(15s));
     rig.runController();
     EXPECT_EQ(rig.scripts(), (Strings{kProbe, kProbe}));
+    // The new watcher's task may start waiting after the controller has ended.
+    ASSERT_TRUE(rig.clock_->pending(15s));
     using std::chrono::milliseconds;
     EXPECT_EQ(rig.clock_->requested(), (std::vector<milliseconds>{3s, 15s, 3s, 15s}));
 
