@@ -38,6 +38,14 @@ Result<int64_t> atoi(std::string_view s) { return parseDecimal(s, "Atoi"); }
 
 Result<int64_t> parseInt(std::string_view s) { return parseDecimal(s, "ParseInt"); }
 
+uint64_t parseUintValue(std::string_view text, int bits) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string_view::npos) return 0;
+    const uint64_t max = bits >= 64 ? UINT64_MAX : (uint64_t{1} << bits) - 1;
+    uint64_t v = 0;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    return ec != std::errc() || v > max ? max : v;
+}
+
 std::string upperCase(std::string s) {
     for (char& c : s) {
         if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');

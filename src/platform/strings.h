@@ -21,6 +21,11 @@ Result<int64_t> atoi(std::string_view text);
 // strconv.ParseInt(text, 10, 64): Atoi's rules, its errors naming "strconv.ParseInt".
 Result<int64_t> parseInt(std::string_view text);
 
+// The value strconv.ParseUint(text, 10, bits) returns beside its error: decimal digits only
+// (no sign), 0 for a text that is not a number, the largest value of `bits` bits (at most
+// 64) for one above it.
+uint64_t parseUintValue(std::string_view text, int bits);
+
 // strings.ToUpper for ASCII text: the letters a-z upper-cased, every other byte kept (MAC
 // addresses and partition-table names are compared and shown this way).
 std::string upperCase(std::string s);

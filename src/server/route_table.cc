@@ -1,6 +1,7 @@
 #include "server/route_table.h"
 
 #include "server/app_routes.h"
+#include "server/guide_download_routes.h"
 #include "server/guide_routes.h"
 #include "server/guide_service_routes.h"
 #include "server/nas_routes.h"
@@ -24,6 +25,7 @@ constexpr RouteGroup kGroups[] = {
     nasShareRoutes,  // and the quick-sharing rows of the same run
     appRoutes,
     guideRoutes,  // guide: dns-config to soft-source/list
+    guideDownloadRoutes,
     guideSoftSourceRoutes,
     systemPowerRoutes,
     nasSandboxRoutes,
@@ -34,7 +36,7 @@ constexpr RouteGroup kGroups[] = {
     smartRoutes,
     tarnvaleRoutes,
     networkInterfaceConfigRoutes,
-    // guide: docker/switch, global-folders
+    guideDockerSwitchRoutes,  // guide: docker/switch, global-folders
     shareRoutes,
     wirelessRoutes,
     systemModuleRoutes,

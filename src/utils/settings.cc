@@ -18,6 +18,7 @@ struct Settings {
     DdnsProviders ddnsProviders{"aliyun.com", "oray.com", "dnspod.cn"};
     DdnsEchoUrls ddnsEchoUrls{"http://4.ipw.cn", "http://6.ipw.cn"};
     TunnelNaming tunnelNaming{"orv", "tunnel.orvaneos.net"};
+    TrackerListSource trackerListSource{"cf.trackerslist.com", ""};
 };
 
 Settings& settings() {
@@ -65,5 +66,8 @@ void setDdnsEchoUrls(DdnsEchoUrls urls) { set(&Settings::ddnsEchoUrls, std::move
 
 TunnelNaming tunnelNaming() { return get(&Settings::tunnelNaming); }
 void setTunnelNaming(TunnelNaming naming) { set(&Settings::tunnelNaming, std::move(naming)); }
+
+TrackerListSource trackerListSource() { return get(&Settings::trackerListSource); }
+void setTrackerListSource(TrackerListSource source) { set(&Settings::trackerListSource, std::move(source)); }
 
 }  // namespace utils

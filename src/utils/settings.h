@@ -64,4 +64,13 @@ struct TunnelNaming {
 TunnelNaming tunnelNaming();
 void setTunnelNaming(TunnelNaming naming);
 
+// Where the aria2 set-up fetches its public BitTorrent tracker list: an HTTPS host (with an
+// optional port) serving /best_aria2.txt, and the PEM file of the roots its certificate must
+// chain to (empty: the system's roots).
+struct TrackerListSource {
+    std::string host, caFile;
+};
+TrackerListSource trackerListSource();
+void setTrackerListSource(TrackerListSource source);
+
 }  // namespace utils

@@ -47,4 +47,29 @@ TEST(ParseInt, AtoisRulesUnderItsOwnName) {
               "strconv.ParseInt: parsing \"99999999999999999999\": value out of range");
 }
 
+TEST(ParseUintValue, DigitsOnlyAndTheTopOfTheRangeOnOverflow) {
+    struct Case {
+        const char* in;
+        int bits;
+        uint64_t want;
+    } cases[] = {
+        {"6801", 32, 6801},
+        {"0", 32, 0},
+        {"4294967295", 32, UINT32_MAX},
+        {"4294967296", 32, UINT32_MAX},
+        {"99999999999999999999999", 32, UINT32_MAX},
+        {"18446744073709551615", 64, UINT64_MAX},
+        {"18446744073709551616", 64, UINT64_MAX},
+        {"", 32, 0},
+        {"+80", 32, 0},
+        {"-1", 64, 0},
+        {"80 ", 32, 0},
+        {"8g", 64, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(platform::parseUintValue(c.in, c.bits), c.want);
+    }
+}
+
 }  // namespace

@@ -158,6 +158,7 @@ Result<Response> Client::send(const Context& ctx, const Request& req) const {
     api.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     if (options_.timeout.count() > 0)
         api.easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
+    if (!options_.caFile.empty()) api.easy_setopt(c, CURLOPT_CAINFO, options_.caFile.c_str());
     if (options_.maxRedirects > 0) {
         api.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
         api.easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(options_.maxRedirects));

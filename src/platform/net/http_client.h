@@ -56,6 +56,7 @@ struct Response {
 struct ClientOptions {
     std::chrono::milliseconds timeout{0};  // the whole request, 0 for none
     int maxRedirects = 0;                  // 0 returns a redirect as the reply
+    std::string caFile;                    // PEM roots to trust instead of the system's; empty: the system's
 };
 
 class Client {
