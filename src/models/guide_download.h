@@ -17,13 +17,22 @@ struct GuideAria2InitRequest {
     std::string RpcToken;
 };
 
-// qBittorrent and Transmission take the same request.
-struct GuideDownloadInitRequest {
+// qBittorrent and Transmission take the same fields; their names show in decoding errors.
+struct GuideQbittorrentInitRequest {
     std::string ConfigPath;
     std::string DownloadPath;
 };
-using GuideQbittorrentInitRequest = GuideDownloadInitRequest;
-using GuideTransmissionInitRequest = GuideDownloadInitRequest;
+struct GuideTransmissionInitRequest {
+    std::string ConfigPath;
+    std::string DownloadPath;
+};
+
+template <class R>
+constexpr auto downloadInitFields() {
+    namespace json = platform::json;
+    return std::tuple{json::field("configPath", &R::ConfigPath, json::omitempty),
+                      json::field("downloadPath", &R::DownloadPath, json::omitempty)};
+}
 
 struct GuideDownloadAria2Info {
     std::string ConfigPath;
@@ -93,10 +102,13 @@ constexpr auto platform::json::fields<models::GuideAria2InitRequest>() {
 }
 
 template <>
-constexpr auto platform::json::fields<models::GuideDownloadInitRequest>() {
-    using R = models::GuideDownloadInitRequest;
-    return std::tuple{json::field("configPath", &R::ConfigPath, json::omitempty),
-                      json::field("downloadPath", &R::DownloadPath, json::omitempty)};
+constexpr auto platform::json::fields<models::GuideQbittorrentInitRequest>() {
+    return models::downloadInitFields<models::GuideQbittorrentInitRequest>();
+}
+
+template <>
+constexpr auto platform::json::fields<models::GuideTransmissionInitRequest>() {
+    return models::downloadInitFields<models::GuideTransmissionInitRequest>();
 }
 
 template <>

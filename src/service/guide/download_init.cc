@@ -45,8 +45,9 @@ struct PlainService {
     const char* package;
 };
 
+template <class Request>
 Error initPlainService(const platform::Context& ctx, platform::io::Reader& body, const PlainService& s) {
-    models::GuideDownloadInitRequest req;
+    Request req;
     if (Error e = getBody(req, body)) return s.badBody ? Error::wrap(s.badBody, e) : e;
     if (anyControlChar({req.ConfigPath, req.DownloadPath})) return Error(s.badBody ? s.badBody : kBadRequestBody);
     if (Error e = prepareDownloadDir(ctx, req.DownloadPath)) return e;
@@ -102,12 +103,12 @@ Error GuideInitAria2(const platform::Context& ctx, platform::io::Reader& body) {
 }
 
 Error GuideInitQbittorrent(const platform::Context& ctx, platform::io::Reader& body) {
-    return initPlainService(ctx, body, {kQbittorrentBadBody, "qbittorrent.main", "profile", "SavePath", "qbittorrent"});
+    return initPlainService<models::GuideQbittorrentInitRequest>(ctx, body, {kQbittorrentBadBody, "qbittorrent.main", "profile", "SavePath", "qbittorrent"});
 }
 
 Error GuideInitTransmission(const platform::Context& ctx, platform::io::Reader& body) {
-    return initPlainService(ctx, body,
-                            {nullptr, "transmission.@transmission[0]", "config_dir", "download_dir", "transmission"});
+    return initPlainService<models::GuideTransmissionInitRequest>(
+        ctx, body, {nullptr, "transmission.@transmission[0]", "config_dir", "download_dir", "transmission"});
 }
 
 }  // namespace service
