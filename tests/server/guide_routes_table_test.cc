@@ -2,6 +2,10 @@
 // operation, the "u/" twins, and what the router answers around the rows.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <vector>
+
+#include "guide_network_rows.h"
 #include "route_table_fixture.h"
 
 namespace {
@@ -18,9 +22,7 @@ protected:
     void SetUp() override {
         build();
         cookie_ = "sysauth=" + kLive;
-        fx_.write("/etc/config/network", "config interface 'lan'\n\toption ipaddr '192.168.100.1/24'\n");
-        fx_.write("/etc/config/dhcp", "config dhcp 'lan'\n\toption ignore '1'\n");
-        fx_.write("/etc/config/tarnvale", "config tarnvale 'main'\n\toption show_guide '1'\n\toption setup '1'\n");
+        guidetable::writeNetworkFixture(fx_);
         fx_.write("/etc/opkg/distfeeds.conf", "src/gz orvaneos_base https://mirrors.ustc.edu.cn/openwrt/base\n");
         fx_.mkdir("/mnt/sda1/dl");
     }
@@ -30,29 +32,9 @@ const char* kUstc =
     R"({"result":{"softSource":{"identity":"USTC","name":"中国科学技术大学","url":"https://mirrors.ustc.edu.cn/openwrt/"}}})";
 const char* kDdnsStaged = R"({"error":"-100","scope":"guide.ddns","success":null})";
 
-// In table order; each reply as written, and a command that shows the operation ran.
-const Route kRoutes[] = {
-    {"GET", "guide/dns-config/", "", R"({"result":{"dnsProto":"auto","interfaceName":"wan","manualDnsIp":null}})",
-     "network.interface dump"},
-    {"POST", "guide/dns-config/", R"({"dnsProto":"manual","manualDnsIp":["192.0.2.53"]})",
-     R"({"result":{"dnsProto":"manual","interfaceName":"wan","manualDnsIp":["192.0.2.53"]}})",
-     "uci add_list network.wan.dns='192.0.2.53'"},
-    {"GET", "guide/client-mode/", "", R"({"error":"WAN not exists","success":-1011})", ""},
-    {"POST", "guide/client-mode/",
-     R"({"wanProto":"static","staticIp":"203.0.113.5","subnetMask":"255.255.255.0","gateway":"203.0.113.1",)"
-     R"("dnsProto":"auto"})",
-     R"({"error":"静态IP地址，dns必须手动配置","success":-1001})", ""},
-    {"POST", "guide/gateway-router/",
-     R"({"gateway":"192.168.1.1","staticDnsIp":"192.168.1.1","staticLanIp":"192.168.1.2","subnetMask":"255.255.255.0"})",
-     R"({"success":0})", "ifdown planb"},
-    {"GET", "guide/need/setup/", "", R"({"result":{}})", ""},
-    {"POST", "guide/finish/setup/", "", R"({"success":null})", "uci -q del tarnvale.main.show_guide"},
-    {"GET", "guide/pppoe/", "", R"({"error":"WAN not exists","success":-1011})", ""},
-    {"POST", "guide/pppoe/", R"({"account":"a","password":"p"})", R"({"success":null})",
-     "set network.wan.username='a'"},
-    {"POST", "guide/lan/", R"({"lanIp":"192.168.7.1","netMask":"255.255.255.0"})", R"({"success":0})",
-     "uci set network.lan.ipaddr='192.168.7.1'"},
-    {"GET", "guide/lan/", "", R"({"result":{"lanIp":"192.168.100.1","netMask":"255.255.255.0"}})", ""},
+// After the network rows, in table order; each reply as written, and a command that shows
+// the operation ran.
+const Route kRest[] = {
     {"POST", "guide/aria2/init/", R"({"btTracker":"udp://t:1","downloadPath":"/mnt/sda1/dl"})", R"({"success":0})",
      "uci add_list aria2.main.bt_tracker='udp://t:1'"},
     {"POST", "guide/qbittorrent/init/", R"({"downloadPath":"/mnt/sda1/dl"})", R"({"success":0})",
@@ -92,10 +74,18 @@ const Route kRoutes[] = {
     {"GET", "guide/zunmesh/config/", "", R"({"result":{"netAddr":"127.0.0.1"}})", "/usr/sbin/zunmesh -w"},
     {"POST", "guide/docker/switch/", R"({"enable":true})", R"({"success":0})", "/etc/init.d/dockerd start"},
     {"GET", "guide/global-folders/", "", R"({"result":{"home":"/mnt/h"}})", "uci show tarnvale.main"},
-    {"POST", "guide/global-folders/", R"({"home":"/mnt/h"})", R"({"success":0})", "set tarnvale.main.main_dir='/mnt/h'"},
+    {"POST", "guide/global-folders/", R"({"home":"/mnt/h"})", R"({"success":0})",
+     "set tarnvale.main.main_dir='/mnt/h'"},
 };
 
-TEST_F(GuideTable, EveryRouteIsGated) { expectEveryRouteGated(kRoutes); }
+// Every registration of the group: 30 routes, two of them also under "u/".
+std::vector<Route> allRows() {
+    std::vector<Route> rows(std::begin(guidetable::kGuideNetworkRows), std::end(guidetable::kGuideNetworkRows));
+    rows.insert(rows.end(), std::begin(kRest), std::end(kRest));
+    return rows;
+}
+
+TEST_F(GuideTable, EveryRouteIsGated) { expectEveryRouteGated(allRows()); }
 
 TEST_F(GuideTable, EveryRouteReachesItsOperation) {
     fake_.onArgs({"ubus", "-S", "call", "network.interface", "dump"}, Reply{R"({"interface":[]})"});
@@ -107,18 +97,12 @@ TEST_F(GuideTable, EveryRouteReachesItsOperation) {
     fake_.on([](const platform::exec::Command& c) { return testsupport::scriptOf(c).starts_with("uci show tarnvale"); },
              Reply{"main_dir='/mnt/h'\n"});
     fake_.on([](const platform::exec::Command&) { return true; }, Reply{});
-    expectEveryRouteReaches(kRoutes, ReplyIs::Whole);
+    expectEveryRouteReaches(allRows(), ReplyIs::Whole);
 }
 
 // What the router answers around the rows; none of it reaches the gate or an operation.
 TEST_F(GuideTable, AnswersAroundTheRoutes) {
-    struct Case {
-        const char* method;
-        const char* path;
-        int status;
-        std::string allow, location;
-    };
-    const Case cases[] = {
+    const servertest::Around cases[] = {
         {"GET", "guide/dns-config", 301, "", kPrefix + "guide/dns-config/"},
         {"POST", "guide/dns-config", 307, "", kPrefix + "guide/dns-config/"},
         {"POST", "guide/aria2/init", 307, "", kPrefix + "guide/aria2/init/"},
@@ -143,14 +127,7 @@ TEST_F(GuideTable, AnswersAroundTheRoutes) {
         {"POST", "u/guide/docker/switch/", 404, "", ""},
         {"GET", "guide/docker/", 404, "", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.method) + " " + c.path);
-        auto seen = serve(c.method, c.path);
-        EXPECT_EQ(seen.status, c.status);
-        EXPECT_EQ(seen.allow, c.allow);
-        EXPECT_EQ(seen.location, c.location);
-    }
-    EXPECT_EQ(commands(), "");
+    expectAnswersAround(cases);
 }
 
 }  // namespace

@@ -32,6 +32,14 @@ struct Route {
 // How a route's reply text must stand in the reply.
 enum class ReplyIs { Within, Whole, Start };
 
+// What the router itself answers for a method and path: a redirect, 405 or 404.
+struct Around {
+    const char* method;
+    const char* path;
+    int status;
+    std::string allow, location;
+};
+
 struct Seen {
     int status;
     std::string allow;
@@ -105,6 +113,18 @@ protected:
             }
             EXPECT_NE(commands(before).find(route.ran), std::string::npos) << commands(before);
         }
+    }
+
+    // The router's own answers around the rows; none of them reaches the gate or an operation.
+    void expectAnswersAround(std::span<const Around> cases) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.method) + " " + c.path);
+            auto seen = serve(c.method, c.path);
+            EXPECT_EQ(seen.status, c.status);
+            EXPECT_EQ(seen.allow, c.allow);
+            EXPECT_EQ(seen.location, c.location);
+        }
+        EXPECT_EQ(commands(), "");
     }
 
     testsupport::FixtureTree fx_;

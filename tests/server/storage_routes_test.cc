@@ -149,13 +149,7 @@ TEST_F(StorageRoutes, FailuresAreTheEnvelope) {
 
 // What the router answers around the rows; none of it reaches the gate or an operation.
 TEST_F(StorageRoutes, AnswersAroundTheRoutes) {
-    struct Case {
-        const char* method;
-        const char* path;
-        int status;
-        std::string allow, location;
-    };
-    const Case cases[] = {
+    const servertest::Around cases[] = {
         {"POST", "nas/samba/create/", 307, "", kPrefix + "nas/samba/create"},
         {"POST", "nas/webdav/create/", 307, "", kPrefix + "nas/webdav/create"},
         {"POST", "nas/melkory/enable/", 307, "", kPrefix + "nas/melkory/enable"},
@@ -207,14 +201,7 @@ TEST_F(StorageRoutes, AnswersAroundTheRoutes) {
         {"GET", "u/smart/log/", 404, "", ""},
         {"POST", "u/smart/config/", 404, "", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.method) + " " + c.path);
-        auto seen = serve(c.method, c.path);
-        EXPECT_EQ(seen.status, c.status);
-        EXPECT_EQ(seen.allow, c.allow);
-        EXPECT_EQ(seen.location, c.location);
-    }
-    EXPECT_EQ(commands(), "");
+    expectAnswersAround(cases);
 }
 
 }  // namespace

@@ -138,9 +138,7 @@ Result<Response> Client::send(const Context& ctx, const Request& req) const {
     Transfer t{req.maxBodyBytes, req.sink, {}};
     char errbuf[CURL_ERROR_SIZE] = {};
     std::unique_ptr<curl_slist, ListDeleter> headers(nullptr, ListDeleter{&api});
-    auto addHeader = [&](const std::string& line) {
-        headers.reset(api.slist_append(headers.release(), line.c_str()));
-    };
+    auto addHeader = [&](const std::string& line) { headers.reset(api.slist_append(headers.release(), line.c_str())); };
     bool hasContentType = false;
     for (const auto& [name, value] : req.headers) {
         addHeader(value.empty() ? name + ";" : name + ": " + value);  // "Name;" sends an empty value

@@ -50,8 +50,7 @@ platform::Result<models::GuideDockerStatusResponse> GuideGetDockerStatus(const p
 platform::Error GuideDockerSwitch(const platform::Context& ctx, platform::io::Reader& body) {
     models::GuideDockerSwitchRequest req;
     if (platform::Error e = getBody(req, body)) return e;
-    auto [out, e] =
-        utils::BatchOutput(ctx, {req.Enable ? "/etc/init.d/dockerd start" : "/etc/init.d/dockerd stop"}, 0);
+    auto [out, e] = utils::BatchOutput(ctx, {req.Enable ? "/etc/init.d/dockerd start" : "/etc/init.d/dockerd stop"}, 0);
     if (e) return platform::Error::wrap(req.Enable ? "docker启动失败" : "docker停止失败", e);
     return {};
 }

@@ -13,8 +13,10 @@
 namespace service {
 
 inline constexpr const char* kDockerRootOnSystem =
-    "当前docker根目录位于系统根目录，可能会占用大量系统空间，影响系统的正常运行，建议使用docker迁移向导将docker根目录迁移到外置硬盘上";
-inline constexpr const char* kDockerRootOnNtfs = "当前docker根目录位于ntfs分区，会出现很多奇怪的问题，建议迁移到ext4分区";
+    "当前docker根目录位于系统根目录，可能会占用大量系统空间，影响系统的正常运行，建议使用docker迁移向导将docker根目录迁"
+    "移到外置硬盘上";
+inline constexpr const char* kDockerRootOnNtfs =
+    "当前docker根目录位于ntfs分区，会出现很多奇怪的问题，建议迁移到ext4分区";
 
 // The warning for the data root's place: read on the first disk marked as holding it (its
 // marked partitions in order, a later one's text winning), the system-root text when none

@@ -113,8 +113,8 @@ platform::Result<DockerTarget> checkDockerPath(const platform::Context& ctx, con
 }
 
 platform::Result<std::optional<models::GuideDockerTransferResponseResult>> transferDockerPath(
-    const platform::Context& ctx, const std::string& newPath, bool force, bool overwriteDir,
-    const std::string& oldPath, const DockerTarget& target) {
+    const platform::Context& ctx, const std::string& newPath, bool force, bool overwriteDir, const std::string& oldPath,
+    const DockerTarget& target) {
     auto isDir = isDirectory(ctx, newPath);
     if (!isDir) return fail(isDir.error());
     if (!*isDir) {

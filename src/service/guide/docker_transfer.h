@@ -43,8 +43,8 @@ platform::Result<DockerTarget> checkDockerPath(const platform::Context& ctx, con
 // and `overwriteDir`, emptied by removal and made again (never when it is a mount point:
 // kDockerOnSystemOrMntRoot), then filled; with `force` alone, used as it is.
 platform::Result<std::optional<models::GuideDockerTransferResponseResult>> transferDockerPath(
-    const platform::Context& ctx, const std::string& newPath, bool force, bool overwriteDir,
-    const std::string& oldPath, const DockerTarget& target);
+    const platform::Context& ctx, const std::string& newPath, bool force, bool overwriteDir, const std::string& oldPath,
+    const DockerTarget& target);
 
 // The move; {"result":{"emptyPathWarning":true,"path":...}} for a non-empty target without
 // force, {} when the daemon was restarted on the new root.

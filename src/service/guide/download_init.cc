@@ -52,11 +52,11 @@ Error initPlainService(const platform::Context& ctx, platform::io::Reader& body,
     if (anyControlChar({req.ConfigPath, req.DownloadPath})) return Error(s.badBody ? s.badBody : kBadRequestBody);
     if (Error e = prepareDownloadDir(ctx, req.DownloadPath)) return e;
     const std::string prefix = std::string("uci set ") + s.section + ".";
-    if (Error e = utils::BatchRun(ctx,
-                                  {prefix + s.configOption + "=" + shellQuote(req.ConfigPath),
-                                   prefix + s.downloadOption + "=" + shellQuote(req.DownloadPath),
-                                   prefix + "enabled=1"},
-                                  0)) {
+    if (Error e =
+            utils::BatchRun(ctx,
+                            {prefix + s.configOption + "=" + shellQuote(req.ConfigPath),
+                             prefix + s.downloadOption + "=" + shellQuote(req.DownloadPath), prefix + "enabled=1"},
+                            0)) {
         return Error::wrap("设置失败" + req.DownloadPath, e);
     }
     if (Error e = utils::BatchRun(
@@ -83,18 +83,18 @@ Error GuideInitAria2(const platform::Context& ctx, platform::io::Reader& body) {
         if (!fetched) return fetched.error();
         trackers = std::move(*fetched);
     }
-    if (Error e = utils::BatchRun(ctx,
-                                  {"uci set aria2.main.rpc_auth_method=token",
-                                   "uci set aria2.main.config_dir=" + shellQuote(req.ConfigPath),
-                                   "uci set aria2.main.dir=" + shellQuote(req.DownloadPath),
-                                   "uci set aria2.main.enabled='1'",
-                                   "uci set aria2.main.rpc_secret=" + shellQuote(req.RpcToken)},
-                                  0)) {
+    if (Error e = utils::BatchRun(
+            ctx,
+            {"uci set aria2.main.rpc_auth_method=token", "uci set aria2.main.config_dir=" + shellQuote(req.ConfigPath),
+             "uci set aria2.main.dir=" + shellQuote(req.DownloadPath), "uci set aria2.main.enabled='1'",
+             "uci set aria2.main.rpc_secret=" + shellQuote(req.RpcToken)},
+            0)) {
         return e;
     }
     if (!trackers.empty()) {
         (void)utils::BatchRun(ctx, {"uci delete aria2.main.bt_tracker"}, 0);
-        for (const auto& t : trackers) (void)utils::BatchRun(ctx, {"uci add_list aria2.main.bt_tracker=" + shellQuote(t)}, 0);
+        for (const auto& t : trackers)
+            (void)utils::BatchRun(ctx, {"uci add_list aria2.main.bt_tracker=" + shellQuote(t)}, 0);
     }
     if (Error e = utils::BatchRun(ctx, {"uci commit aria2", "/etc/init.d/aria2 restart"}, 0)) {
         return Error::wrap("aria2启动失败", e);
@@ -103,7 +103,8 @@ Error GuideInitAria2(const platform::Context& ctx, platform::io::Reader& body) {
 }
 
 Error GuideInitQbittorrent(const platform::Context& ctx, platform::io::Reader& body) {
-    return initPlainService<models::GuideQbittorrentInitRequest>(ctx, body, {kQbittorrentBadBody, "qbittorrent.main", "profile", "SavePath", "qbittorrent"});
+    return initPlainService<models::GuideQbittorrentInitRequest>(
+        ctx, body, {kQbittorrentBadBody, "qbittorrent.main", "profile", "SavePath", "qbittorrent"});
 }
 
 Error GuideInitTransmission(const platform::Context& ctx, platform::io::Reader& body) {

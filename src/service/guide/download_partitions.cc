@@ -18,8 +18,7 @@ bool oneOf(std::string_view s, std::initializer_list<std::string_view> set) {
 
 // SUFFIX after the mount point of every partition that `keep` takes, in inventory order.
 template <class Keep>
-std::vector<std::string> candidates(const std::vector<models::NasDiskInfo>& disks, std::string_view suffix,
-                                    Keep keep) {
+std::vector<std::string> candidates(const std::vector<models::NasDiskInfo>& disks, std::string_view suffix, Keep keep) {
     std::vector<std::string> list;
     for (const auto& disk : disks) {
         if (!disk.Childrens) continue;
@@ -33,8 +32,8 @@ std::vector<std::string> candidates(const std::vector<models::NasDiskInfo>& disk
 }
 
 template <class Filter>
-platform::Result<models::ResultResponse<models::GuidePartitionListResponseResult>> listOf(
-    const platform::Context& ctx, Filter filter) {
+platform::Result<models::ResultResponse<models::GuidePartitionListResponseResult>> listOf(const platform::Context& ctx,
+                                                                                          Filter filter) {
     auto disks = getAllDisks(ctx);
     if (!disks) return platform::fail(disks.error());
     return models::ResultResponse<models::GuidePartitionListResponseResult>{

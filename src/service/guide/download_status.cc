@@ -18,8 +18,7 @@ std::string withoutLineFeeds(std::string s) {
 
 // Whether the init script is there, and the state word; empty state: not installed.
 std::string serviceState(const platform::Context& ctx, const std::string& name, std::string_view process) {
-    auto [out, e] = utils::BatchOutput(
-        ctx, {"[ -e /etc/init.d/" + name + " ] && echo true || echo false"}, 0);
+    auto [out, e] = utils::BatchOutput(ctx, {"[ -e /etc/init.d/" + name + " ] && echo true || echo false"}, 0);
     if (withoutLineFeeds(out) == "false") return "not installed";
     return CheckAppIsRunning(ctx, process) ? "running" : "stopped";
 }
@@ -83,15 +82,15 @@ models::GuideDownloadQbittorrentInfo getQbittorrentStatus(const platform::Contex
 }
 
 models::GuideDownloadTransmissionInfo getTransmissionStatus(const platform::Context& ctx) {
-    return plainStatus(ctx, {"transmission", "transmission", "transmission.@transmission[0]", "config_dir",
-                             "download_dir", "rpc_port", "transmission config dir 失败",
-                             "transmission save path 为空", "transmission port 为空"});
+    return plainStatus(
+        ctx, {"transmission", "transmission", "transmission.@transmission[0]", "config_dir", "download_dir", "rpc_port",
+              "transmission config dir 失败", "transmission save path 为空", "transmission port 为空"});
 }
 
 platform::Result<models::GuideDownloadServiceResponse> GuideGetDownloadServiceStatus(const platform::Context& ctx) {
-    return models::GuideDownloadServiceResponse{.Result = models::GuideDownloadServiceResponseResult{
-                                                    getAria2Status(ctx), getQbittorrentStatus(ctx),
-                                                    getTransmissionStatus(ctx)}};
+    return models::GuideDownloadServiceResponse{
+        .Result = models::GuideDownloadServiceResponseResult{getAria2Status(ctx), getQbittorrentStatus(ctx),
+                                                             getTransmissionStatus(ctx)}};
 }
 
 }  // namespace service

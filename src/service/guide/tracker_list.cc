@@ -26,8 +26,8 @@ platform::Result<std::vector<std::string>> fetchTrackerList(const platform::Cont
     using namespace std::chrono_literals;
     const auto source = utils::trackerListSource();
     platform::net::Client client({.timeout = 2s, .caFile = source.caFile});
-    auto reply = client.send(ctx, {.url = "https://" + source.host + "/best_aria2.txt",
-                                   .maxBodyBytes = kTrackerListMaxBytes});
+    auto reply =
+        client.send(ctx, {.url = "https://" + source.host + "/best_aria2.txt", .maxBodyBytes = kTrackerListMaxBytes});
     if (!reply) return platform::fail(platform::Error::wrap(kTrackerListFailed, reply.error()));
     if (reply->status != 200)
         return platform::fail(platform::Error::wrap(

@@ -28,10 +28,10 @@ struct Target {
     const char* mountTarget;
 };
 const Target kTargets[] = {
-    {"/mnt/sdb1/empty", "ext4", "/mnt/sdb1"},      {"/mnt/sdb1/new/docker", "ext4", "/mnt/sdb1"},
-    {"/mnt/sdb1/keep", "ext4", "/mnt/sdb1"},       {"/mnt/sdb1/forced", "ext4", "/mnt/sdb1"},
-    {"/mnt/sdb1/overwrite", "ext4", "/mnt/sdb1"},  {"/mnt/sdb1/mounted", "ext4", "/mnt/sdb1/mounted"},
-    {"/mnt/sdb1/ram", "tmpfs", "/mnt/sdb1/ram"},   {"/mnt/sdb1/system", "overlay", "/"},
+    {"/mnt/sdb1/empty", "ext4", "/mnt/sdb1"},     {"/mnt/sdb1/new/docker", "ext4", "/mnt/sdb1"},
+    {"/mnt/sdb1/keep", "ext4", "/mnt/sdb1"},      {"/mnt/sdb1/forced", "ext4", "/mnt/sdb1"},
+    {"/mnt/sdb1/overwrite", "ext4", "/mnt/sdb1"}, {"/mnt/sdb1/mounted", "ext4", "/mnt/sdb1/mounted"},
+    {"/mnt/sdb1/ram", "tmpfs", "/mnt/sdb1/ram"},  {"/mnt/sdb1/system", "overlay", "/"},
 };
 
 void writeFile(testsupport::FixtureTree& tree, const std::string& path, const char* text, unsigned mode) {
@@ -55,8 +55,8 @@ TEST(DockerMoveSandbox, CopiesAndRefusals) {
     tree.mkdir("/mnt/sdb1/system");
     for (const auto& t : kTargets) {
         sb.answer("findmnt", std::vector<std::string>{"-T", t.dir, "-o", "SOURCE,FSTYPE,TARGET", "-J"},
-                  {std::string(R"({"filesystems":[{"source":"/dev/sdb1","fstype":")") + t.fstype +
-                   R"(","target":")" + t.mountTarget + "\"}]}\n"});
+                  {std::string(R"({"filesystems":[{"source":"/dev/sdb1","fstype":")") + t.fstype + R"(","target":")" +
+                   t.mountTarget + "\"}]}\n"});
     }
     sb.answer("findmnt", std::vector<std::string>{"-T", "/overlay", "-o", "SOURCE"}, {"SOURCE\n/dev/sda3\n"});
     sb.answer("findmnt", std::vector<std::string>{"-T", kOld, "-o", "SOURCE"}, {"SOURCE\n/dev/sda1\n"});

@@ -80,8 +80,10 @@ TEST(DownloadServiceStatus, FromScriptsProcessesAndOptions) {
 
 TEST(DownloadServiceStatus, Aria2PortAsAnUnsigned32BitNumber) {
     const std::pair<const char*, const char*> cases[] = {
-        {"6801", R"("rpcPort":6801)"},          {"", R"("rpcPort":6800)"},
-        {"port", R"("status")"},                {"-1", R"("status")"},
+        {"6801", R"("rpcPort":6801)"},
+        {"", R"("rpcPort":6800)"},
+        {"port", R"("status")"},
+        {"-1", R"("status")"},
         {"99999999999", R"("rpcPort":4294967295)"},
     };
     for (const auto& [stored, want] : cases) {

@@ -100,8 +100,8 @@ TEST_F(TrackerFetch, TheAria2SetUpStoresTheFetchedList) {
     const char* body = R"({"downloadPath":"/mnt/sda1/dl","configPath":"/etc/aria2"})";
     for (bool ok : {true, false}) {
         SCOPED_TRACE(ok ? "fetched" : "not found");
-        auto server = serve(ok ? "set-up-ok" : "set-up-404",
-                            ok ? "HTTP/1.0 200 OK\r\n\r\nudp://a:1\r\nudp://b:2\r\n" : "HTTP/1.0 404 Not Found\r\n\r\n");
+        auto server = serve(ok ? "set-up-ok" : "set-up-404", ok ? "HTTP/1.0 200 OK\r\n\r\nudp://a:1\r\nudp://b:2\r\n"
+                                                                : "HTTP/1.0 404 Not Found\r\n\r\n");
         testsupport::FixtureTree tree;
         tree.mkdir("/mnt/sda1/dl");
         testsupport::FakeExecutor fake;
