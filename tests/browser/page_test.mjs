@@ -186,10 +186,19 @@ try {
 
   await step('upload-with-progress', async () => {
     const payload = Buffer.alloc(8 * 1024 * 1024, 'u');
+    // Every text the progress line shows while the request runs.
+    await page.evaluate(() => {
+      window.progressTexts = [];
+      new MutationObserver(() => {
+        for (const s of document.querySelectorAll('.upload-item span')) window.progressTexts.push(s.textContent);
+      }).observe(document.getElementById('uploads'), { subtree: true, childList: true, characterData: true });
+    });
     await page.setInputFiles('#upload-input', { name: 'upload.bin', mimeType: 'application/octet-stream', buffer: payload });
     const item = page.locator('.upload-item');
     await item.locator('.bg-success').waitFor();
     assert.match(await item.innerText(), /100%/);
+    const shown = await page.evaluate(() => window.progressTexts);
+    assert.ok(shown.some((t) => /^\d+\.\d% · [\d.]+ (B|KB|MB) · [\d.]+ (B|KB|MB)\/s$/.test(t)), shown.join('\n'));
     await item.waitFor({ state: 'detached' });
     await row('upload.bin').waitFor();
     assert.equal(fs.statSync(path.join(work, 'upload.bin')).size, payload.length);
