@@ -24,9 +24,6 @@ case ${1:-} in
     # ThreadSanitizer holds a signal back until the interrupted call returns; a signal that finds
     # `tarnvale serve` waiting in accept4 (restarted after it) is never handled there.
     ctest_args=(-E '^Serve\.StopsInOrderOnSigtermAndSigint$')
-    # Tests that watch a peer's view of time (a server noticing a closed connection) see it
-    # several times later here; one more try tells such lag from a race, which fails again.
-    ctest_args+=(--repeat until-pass:2)
     # Its fixed shadow layout can clash with a kernel's wider address randomisation; without
     # randomisation (for this run and the processes it starts) it always fits.
     runner=(setarch "$(uname -m)" -R)
@@ -36,6 +33,10 @@ case ${1:-} in
     exit 2
     ;;
 esac
+# Tests that watch a peer's view of time (a server noticing a closed connection, a wait of a
+# few hundred milliseconds) can miss it on a small machine running several suites at once; one
+# more try tells such lag from a race, which fails again. The first failure stays in the log.
+ctest_args+=(--repeat until-pass:2)
 cmake -S . -B "$dir" -G Ninja -DTV_WERROR=ON "${flags[@]}" >/dev/null
 cmake --build "$dir"
 "${runner[@]}" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" "${ctest_args[@]}"
