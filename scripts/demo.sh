@@ -76,6 +76,10 @@ show "A file's text, as JSON" "curl -s -u demo:demo 'http://127.0.0.1:8080/api/r
 show "Making a folder" "curl -s -u demo:demo -d 'dir=/&name=new-folder' http://127.0.0.1:8080/api/mkdir"
 show "The first seven bytes of a download (a range request)" \
     "curl -s -u demo:demo -r 0-6 'http://127.0.0.1:8080/api/download?dir=/&name=readme.txt'"
+show "The file manager's page, the one the web interface embeds (its title)" \
+    "curl -s -u demo:demo http://127.0.0.1:8080/ | grep -o '<title>.*</title>'"
+show "One of the page's assets, built into the program" \
+    "curl -s -u demo:demo -o /dev/null -w '%{http_code} %{content_type} %{size_download} bytes\\n' http://127.0.0.1:8080/static/font-awesome.min.css"
 if [[ ${1:-} == --shell ]]; then
     printf '\nA shell inside the sandbox; tarnvale serves on 127.0.0.1:3038 and /var/run/tarnvale/local.sock.\n'
     printf 'Its log: /tmp/serve.log; the fake ubus calls: /etc/fake-ubus/calls.log. Try:\n'
