@@ -85,6 +85,11 @@ std::string copyLine(const std::string& oldPath, const std::string& newPath) {
 platform::Result<DockerTarget> checkDockerPath(const platform::Context& ctx, const std::string& newPath,
                                                const std::string& oldPath) {
     if (newPath == oldPath) return fail(kDockerSameDir);
+    if (!canonicalAbsolute(newPath)) return fail(kDockerPathNotAbsolute);
+    if (!oldPath.starts_with('/')) return fail(kDockerBadOldRoot);
+    auto oldIsDir = isDirectory(ctx, oldPath);
+    if (!oldIsDir) return fail(oldIsDir.error());
+    if (!*oldIsDir) return fail(kDockerBadOldRoot);
     const std::string dir = shellQuote(newPath);
     if (auto made = outputOf(ctx, "[ -d " + dir + " ] || mkdir -p " + dir); !made) return fail(made.error());
     const std::string query = "findmnt -T " + dir + " -o SOURCE,FSTYPE,TARGET -J";
@@ -166,11 +171,6 @@ platform::Result<models::GuideDockerTransferResponse> GuideDockerTransfer(const 
         log().Warnln("uci get dockerd.globals.data_root", old.error());
         return fail(old.error());
     }
-    if (!canonicalAbsolute(req.Path)) return fail(kDockerPathNotAbsolute);
-    if (!old->starts_with('/')) return fail(kDockerBadOldRoot);
-    auto oldIsDir = isDirectory(ctx, *old);
-    if (!oldIsDir) return fail(oldIsDir.error());
-    if (!*oldIsDir) return fail(kDockerBadOldRoot);
     auto target = checkDockerPath(ctx, req.Path, *old);
     if (!target) {
         log().Warnln(target.error());

@@ -33,8 +33,10 @@ struct DockerTarget {
     bool mountPoint = false;  // the target is itself where a file system is mounted
 };
 
-// Makes `newPath` (it stays even when refused) and accepts it unless it is `oldPath`, lies on
-// a tmpfs, overlay or ntfs file system, or on the device of /overlay or of the old root.
+// Makes `newPath` (it stays even when refused) and accepts it unless it is `oldPath` (checked
+// first), is not in the form kDockerPathNotAbsolute names, `oldPath` is no existing absolute
+// folder, or it lies on a tmpfs, overlay or ntfs file system, or on the device of /overlay or
+// of the old root.
 platform::Result<DockerTarget> checkDockerPath(const platform::Context& ctx, const std::string& newPath,
                                                const std::string& oldPath);
 

@@ -107,6 +107,8 @@ TEST(DockerTransfer, RefusalsChangeNothing) {
     };
     const Case cases[] = {
         {"the current root", "/opt/docker", Reply{"/opt/docker\n"}, true, {}, "error: 不能选择同一个目录"},
+        {"the current root before any other check", "/opt/docker/", Reply{"/opt/docker/\n"}, false, {},
+         "error: 不能选择同一个目录"},
         {"no root stored",
          "/mnt/sdb1/docker",
          Reply{.err = "uci: Entry not found", .status = 1},
