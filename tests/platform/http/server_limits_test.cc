@@ -187,7 +187,11 @@ TEST(ServerLimits, StalledLargeHeadsHoldLittleMemory) {
     }
     for (auto& s : senders) s.join();
     long grown = settledResidentKiB() - before;
-    EXPECT_LE(grown, 64 * 1000) << "KiB for " << kClients << " stalled heads";
+    // Unbounded, the heads alone would hold 400 MiB. What stays is the shared budget, each
+    // connection's small buffer and its thread's stack and allocator cache; how much of the
+    // last two a thread touches grows with the CPUs running them at once (64 MiB was too
+    // tight on 8 of them).
+    EXPECT_LE(grown, 128 * 1000) << "KiB for " << kClients << " stalled heads";
     // Refused clients are answered 431 as their threads get to them.
     int refused = 0;
     auto until = platform::SteadyClock::now() + 10s;
