@@ -102,15 +102,10 @@ TEST_F(CoreRoutes, EveryRouteReachesItsOperation) {
 
 // What the router answers around the routes; none of it reaches the gate or an operation.
 TEST_F(CoreRoutes, AnswersAroundTheRoutes) {
-    struct Case {
-        const char* method;
-        const char* path;
-        int status;
-        std::string allow, location, body;
-    };
-    const Case cases[] = {
+    // A GET redirect carries a small HTML page; the other answers' bodies are checked.
+    const servertest::Around cases[] = {
         {"POST", "network/mirrowa/enable/", 307, "", kPrefix + "network/mirrowa/enable", ""},
-        {"GET", "system/version", 301, "", kPrefix + "system/version/", ""},
+        {"GET", "system/version", 301, "", kPrefix + "system/version/"},
         {"GET", "system/memory/status/", 404, "", "", "404 page not found\n"},
         {"POST", "system/version/", 405, "GET, OPTIONS", "", "Method Not Allowed\n"},
         {"POST", "network/status/", 405, "GET, OPTIONS", "", "Method Not Allowed\n"},
@@ -118,17 +113,7 @@ TEST_F(CoreRoutes, AnswersAroundTheRoutes) {
         {"OPTIONS", "system/module-settings/", 200, "GET, OPTIONS, POST", "", ""},
         {"OPTIONS", "u/tarnvale/get/", 200, "OPTIONS, POST", "", ""},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.method) + " " + c.path);
-        auto seen = serve(c.method, c.path);
-        EXPECT_EQ(seen.status, c.status);
-        EXPECT_EQ(seen.allow, c.allow);
-        EXPECT_EQ(seen.location, c.location);
-        if (c.status != 301) {
-            EXPECT_EQ(seen.body, c.body);  // a GET redirect carries a small HTML page
-        }
-    }
-    EXPECT_EQ(commands(), "");
+    expectAnswersAround(cases);
 }
 
 TEST_F(CoreRoutes, InstallListIsABareListEvenWhenItCannotBeRead) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -38,6 +39,7 @@ struct Around {
     const char* path;
     int status;
     std::string allow, location;
+    std::optional<std::string> body = std::nullopt;  // checked when given
 };
 
 struct Seen {
@@ -123,6 +125,9 @@ protected:
             EXPECT_EQ(seen.status, c.status);
             EXPECT_EQ(seen.allow, c.allow);
             EXPECT_EQ(seen.location, c.location);
+            if (c.body) {
+                EXPECT_EQ(seen.body, *c.body);
+            }
         }
         EXPECT_EQ(commands(), "");
     }
