@@ -9,6 +9,7 @@
 #include "service/core/request_body.h"
 #include "service/guide/download_path.h"
 #include "service/guide/tracker_list.h"
+#include "service/share/share_checks.h"
 #include "service/system/system_errors.h"
 #include "utils/batch.h"
 #include "utils/path_access.h"
@@ -18,13 +19,6 @@ namespace {
 
 using platform::Error;
 using platform::shellQuote;
-
-bool anyControlChar(std::initializer_list<std::string_view> values) {
-    for (std::string_view v : values) {
-        if (platform::hasControlChar(v)) return true;
-    }
-    return false;
-}
 
 // The download folder checked, made and reachable.
 Error prepareDownloadDir(const platform::Context& ctx, const std::string& path) {
