@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/quote.h"
+#include "platform/strings.h"
 #include "service/core/request_body.h"
 #include "service/storage/parted_info.h"
 #include "service/storage/raid_list.h"
@@ -32,13 +33,8 @@ std::string reusablePartition(const platform::Context& ctx, const std::string& d
 
 unsigned activeDevices(const std::map<std::string, std::string>& detail) {
     auto it = detail.find("Active Devices");
-    if (it == detail.end() || it->second.empty()) return 0;
-    unsigned n = 0;
-    for (char c : it->second) {
-        if (c < '0' || c > '9') return 0;
-        n = std::min(n * 10 + static_cast<unsigned>(c - '0'), 256u);
-    }
-    return std::min(n, 255u);
+    if (it == detail.end()) return 0;
+    return static_cast<unsigned>(platform::parseUintValue(it->second, 8));
 }
 
 Error raidAdd(const platform::Context& ctx, const models::RaidRecoverRequest& req,
