@@ -5,6 +5,7 @@
 #include "platform/quote.h"
 #include "platform/strings.h"
 #include "service/core/request_body.h"
+#include "service/storage/disk_commands.h"
 #include "service/storage/parted_info.h"
 #include "service/storage/raid_list.h"
 #include "utils/batch.h"
@@ -24,7 +25,7 @@ Error checkTargets(const platform::Context& ctx, const models::RaidRecoverReques
 
 // The disk's one partition when it is flagged for RAID: a replacement may reuse it as it is.
 std::string reusablePartition(const platform::Context& ctx, const std::string& disk) {
-    auto info = getPartedInfo(ctx, disk.substr(disk.find_last_of('/') + 1), false);
+    auto info = getPartedInfo(ctx, lastElement(disk), false);
     if (!info.Childrens || info.Childrens->size() != 1 || !info.Childrens->front().IsRaidOn) return {};
     return info.Childrens->front().Path;
 }
