@@ -53,6 +53,11 @@ std::string upperCase(std::string s) {
     return s;
 }
 
+std::string withoutLineFeeds(std::string s) {
+    std::erase(s, '\n');
+    return s;
+}
+
 bool hasControlChar(std::string_view text) {
     for (unsigned char c : text) {
         if (c < 0x20 || c == 0x7f) return true;

@@ -30,6 +30,9 @@ uint64_t parseUintValue(std::string_view text, int bits);
 // addresses and partition-table names are compared and shown this way).
 std::string upperCase(std::string s);
 
+// strings.ReplaceAll(s, "\n", ""): a command's one-line answer without its line feeds.
+std::string withoutLineFeeds(std::string s);
+
 // Whether `text` holds a control byte (below 0x20, or DEL): such values are refused before
 // they reach configuration files, where a line break would start a new directive.
 bool hasControlChar(std::string_view text);

@@ -41,16 +41,11 @@ using platform::Error;
 using platform::fail;
 using platform::shellQuote;
 
-std::string withoutLineFeeds(std::string s) {
-    std::erase(s, '\n');
-    return s;
-}
-
 // Standard output without line feeds, or the run's error.
 platform::Result<std::string> outputOf(const platform::Context& ctx, const std::string& line) {
     auto [out, e] = utils::BatchOutput(ctx, {line}, 0);
     if (e) return fail(e);
-    return withoutLineFeeds(std::move(out));
+    return platform::withoutLineFeeds(std::move(out));
 }
 
 platform::Result<bool> isDirectory(const platform::Context& ctx, const std::string& path) {

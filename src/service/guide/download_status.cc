@@ -1,6 +1,5 @@
 #include "service/guide/download_status.h"
 
-#include <algorithm>
 
 #include "platform/quote.h"
 #include "platform/strings.h"
@@ -11,15 +10,10 @@
 namespace service {
 namespace {
 
-std::string withoutLineFeeds(std::string s) {
-    std::erase(s, '\n');
-    return s;
-}
-
 // Whether the init script is there, and the state word; empty state: not installed.
 std::string serviceState(const platform::Context& ctx, const std::string& name, std::string_view process) {
     auto [out, e] = utils::BatchOutput(ctx, {"[ -e /etc/init.d/" + name + " ] && echo true || echo false"}, 0);
-    if (withoutLineFeeds(out) == "false") return "not installed";
+    if (platform::withoutLineFeeds(out) == "false") return "not installed";
     return CheckAppIsRunning(ctx, process) ? "running" : "stopped";
 }
 
@@ -61,7 +55,7 @@ models::GuideDownloadServiceInfo plainStatus(const platform::Context& ctx, const
 platform::Result<std::string> uciGet(const platform::Context& ctx, const std::string& key) {
     auto [out, e] = utils::BatchOutput(ctx, {"uci get " + platform::shellQuote(key)}, 0);
     if (e) return platform::fail(e);
-    return withoutLineFeeds(std::move(out));
+    return platform::withoutLineFeeds(std::move(out));
 }
 
 models::GuideDownloadAria2Info getAria2Status(const platform::Context& ctx) {

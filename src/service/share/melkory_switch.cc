@@ -1,8 +1,8 @@
 #include "service/share/melkory_switch.h"
 
-#include <algorithm>
 #include <string>
 
+#include "platform/strings.h"
 #include "service/core/exists.h"
 #include "utils/batch.h"
 
@@ -14,30 +14,25 @@ std::pair<std::string, platform::Error> melkoryOption(const platform::Context& c
     return utils::BatchOutput(ctx, {"uci get melkory.@melkory[0]." + option}, 0);
 }
 
-std::string withoutLineFeeds(std::string text) {
-    std::erase(text, '\n');
-    return text;
-}
-
 }  // namespace
 
 models::NasServiceMelkoryInfo melkoryState(const platform::Context& ctx) {
     std::string preconfig = melkoryOption(ctx, "preconfig").first;
     if (preconfig.size() <= 10 || !Exists("/usr/sbin/melkory")) return {};
-    return {.Enabel = true, .Port = withoutLineFeeds(melkoryOption(ctx, "port").first)};
+    return {.Enabel = true, .Port = platform::withoutLineFeeds(melkoryOption(ctx, "port").first)};
 }
 
 platform::Result<models::NasMelkoryEnableResponse> NasServiceMelkoryEnable(const platform::Context& ctx) {
     auto [enabled, err] = melkoryOption(ctx, "enabled");
     if (err) return platform::fail(err);
-    if (withoutLineFeeds(enabled) != "1") {
+    if (platform::withoutLineFeeds(enabled) != "1") {
         err = utils::BatchRun(
             ctx, {"uci set melkory.@melkory[0].enabled=1", "uci commit melkory", "/etc/init.d/melkory restart"}, 0);
         if (err) return platform::fail(err);
     }
     auto [port, portErr] = melkoryOption(ctx, "port");
     if (portErr) return platform::fail(portErr);
-    return models::NasMelkoryEnableResponse{.Result = models::NasMelkoryEnableResponseResult{withoutLineFeeds(port)}};
+    return models::NasMelkoryEnableResponse{.Result = models::NasMelkoryEnableResponseResult{platform::withoutLineFeeds(port)}};
 }
 
 }  // namespace service

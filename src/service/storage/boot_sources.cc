@@ -9,21 +9,17 @@
 #include "platform/sysroot.h"
 #include "service/core/exists.h"
 #include "service/storage/output_text.h"
+#include "platform/strings.h"
 #include "utils/batch.h"
 
 namespace service {
 namespace {
 
-std::string withoutLineFeeds(std::string s) {
-    std::erase(s, '\n');
-    return s;
-}
-
 // findmnt's SOURCE of the file system holding `dir`; empty on failure.
 std::string sourceOf(const platform::Context& ctx, const std::string& dir) {
     auto [out, err] =
         utils::BatchOutput(ctx, {"findmnt -T " + platform::shellQuote(dir) + " -v -o SOURCE|sed -n 2p"}, 0);
-    return err ? std::string() : withoutLineFeeds(out);
+    return err ? std::string() : platform::withoutLineFeeds(out);
 }
 
 bool isOctal(char c) { return c >= '0' && c <= '7'; }
@@ -99,7 +95,7 @@ void addDevice(const std::map<std::string, std::string>& mounts, const std::stri
     }
     if (name.starts_with("loop")) {
         auto backing = platform::readRouterFile("/sys/block/" + name + "/loop/backing_file");
-        if (backing) addDevice(mounts, numberOfFile(mounts, withoutLineFeeds(*backing)), depth + 1, names);
+        if (backing) addDevice(mounts, numberOfFile(mounts, platform::withoutLineFeeds(*backing)), depth + 1, names);
     }
 }
 
@@ -109,14 +105,14 @@ std::vector<std::string> getBootParts(const platform::Context& ctx) {
     std::vector<std::string> parts;
     for (const char* dir : {"/overlay", "/rom", "/boot", "/"}) {
         auto [out, err] = utils::BatchOutput(ctx, {std::string("findmnt -T ") + dir + "  -o SOURCE|sed -n 2p"}, 0);
-        if (!err) parts.push_back(withoutLineFeeds(out));
+        if (!err) parts.push_back(platform::withoutLineFeeds(out));
     }
     return parts;
 }
 
 std::string getDockerPart(const platform::Context& ctx) {
     auto [root, err] = utils::BatchOutput(ctx, {"uci get dockerd.globals.data_root"}, 0);
-    root = withoutLineFeeds(root);
+    root = platform::withoutLineFeeds(root);
     if (err || root.empty()) return "NOTFOUND";
     std::string source = sourceOf(ctx, root);
     if (source.empty()) return "NOTFOUND";
