@@ -25,12 +25,7 @@ std::vector<platform::term::BulletItem> interfaceBullets(const std::vector<model
 
 void printIpHeader(std::ostream& out, std::string_view title, std::string_view text, std::string_view prefix) {
     out << title << ":\n" << std::string(title.size() + 1, '-') << '\n';
-    for (std::string_view rest = text;;) {
-        size_t end = rest.find('\n');
-        out << prefix << rest.substr(0, end) << '\n';
-        if (end == std::string_view::npos) break;
-        rest.remove_prefix(end + 1);
-    }
+    for (std::string_view line : platform::split(text, '\n')) out << prefix << line << '\n';
     out << '\n';
     out.flush();
 }
