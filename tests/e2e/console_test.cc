@@ -44,9 +44,8 @@ TEST_F(Console, ThroughAPseudoTerminal) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_THAT(r.out, HasSubstr("[  PASSED  ] 4 tests")) << r.out << r.err;
     // The WAN zone accepts input now; the reset ran once, when it was confirmed.
-    std::ifstream firewall(sandbox_.fixture().root() + "/etc/config/firewall");
-    std::string text((std::istreambuf_iterator<char>(firewall)), std::istreambuf_iterator<char>());
-    EXPECT_THAT(text, HasSubstr("option name 'wan'\n\toption input 'ACCEPT'"));
+    EXPECT_THAT(sandbox_.fixture().read("/etc/config/firewall"),
+                HasSubstr("option name 'wan'\n\toption input 'ACCEPT'"));
     int resets = 0;
     for (const auto& call : sandbox_.calls()) {
         if (call.at(0) == "firstboot") {
