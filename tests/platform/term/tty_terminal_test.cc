@@ -122,7 +122,7 @@ TEST(TtyTerminal, ThroughAPseudoTerminal) {
     std::ostringstream out;
     TtyTerminal term(pty.slave(), out);
 
-    // Keys typed before raw mode would be flushed by it: wait until echo is off.
+    // Keys typed before raw mode would be echoed: wait until echo is off.
     auto waitRaw = [&] {
         for (int i = 0; i < 1000; ++i) {
             termios now{};
