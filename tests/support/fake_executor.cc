@@ -15,6 +15,13 @@ std::string scriptOf(const Command& cmd) {
     return {};
 }
 
+std::string commandText(const Command& cmd) {
+    std::string script = scriptOf(cmd);
+    if (script.empty()) return fmt::format("{}", fmt::join(cmd.argv, " "));
+    if (script.ends_with('\n')) script.pop_back();
+    return script;
+}
+
 FakeExecutor& FakeExecutor::onArgs(std::vector<std::string> argv, Reply reply) {
     return on([argv = std::move(argv)](const Command& c) { return c.argv == argv; }, std::move(reply));
 }

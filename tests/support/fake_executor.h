@@ -51,4 +51,8 @@ private:
 // The shell text a command carries, or empty when it is not a bash run.
 std::string scriptOf(const platform::exec::Command& cmd);
 
+// A command as tests list it: its shell text without the last line feed, else its words
+// joined by blanks.
+std::string commandText(const platform::exec::Command& cmd);
+
 }  // namespace testsupport

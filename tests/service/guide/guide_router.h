@@ -3,7 +3,6 @@
 #pragma once
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <string>
 #include <vector>
@@ -53,15 +52,7 @@ struct Router {
     // argument list joined by blanks otherwise, and a commit-and-apply script as "commit P Q".
     std::vector<std::string> ran() const {
         std::vector<std::string> out;
-        for (const auto& call : fake.calls()) {
-            std::string script = testsupport::scriptOf(call);
-            if (script.empty()) {
-                out.push_back(fmt::format("{}", fmt::join(call.argv, " ")));
-                continue;
-            }
-            if (script.ends_with('\n')) script.pop_back();
-            out.push_back(asCommit(script));
-        }
+        for (const auto& call : fake.calls()) out.push_back(asCommit(testsupport::commandText(call)));
         return out;
     }
 

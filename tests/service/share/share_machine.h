@@ -3,7 +3,6 @@
 #pragma once
 
 #include <fmt/format.h>
-#include <fmt/ranges.h>
 
 #include <string>
 #include <vector>
@@ -61,11 +60,7 @@ struct Router {
     // The commands run, one entry each: a script without its last line feed, else the words.
     Lines ran() const {
         Lines out;
-        for (const auto& call : fake.calls()) {
-            std::string script = testsupport::scriptOf(call);
-            if (script.ends_with('\n')) script.pop_back();
-            out.push_back(script.empty() ? fmt::format("{}", fmt::join(call.argv, " ")) : script);
-        }
+        for (const auto& call : fake.calls()) out.push_back(testsupport::commandText(call));
         return out;
     }
 
