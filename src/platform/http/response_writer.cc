@@ -35,8 +35,6 @@ void error(ResponseWriter& w, std::string_view message, int code) {
 
 void notFound(ResponseWriter& w) { error(w, "404 page not found", 404); }
 
-namespace {
-
 std::string htmlEscape(std::string_view s) {
     std::string out;
     for (char c : s) {
@@ -62,6 +60,8 @@ std::string htmlEscape(std::string_view s) {
     }
     return out;
 }
+
+namespace {
 
 // A path-only url made absolute against the request path, cleaned, its trailing "/" and query kept.
 std::string resolve(const Request& r, std::string_view url) {

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 #include "platform/http/conn.h"
@@ -41,5 +42,7 @@ void error(ResponseWriter& w, std::string_view message, int code);
 void notFound(ResponseWriter& w);
 // Go's http.Redirect: a relative `url` is taken from the request's directory; GET gets a small HTML body.
 void redirect(ResponseWriter& w, const Request& r, std::string_view url, int code);
+// `s` with & < > " ' as HTML character references, safe in text and in quoted attributes.
+std::string htmlEscape(std::string_view s);
 
 }  // namespace platform::http

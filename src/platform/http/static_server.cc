@@ -25,21 +25,6 @@ void localRedirect(ResponseWriter& w, const Request& r, std::string location) {
     w.writeHeader(301);
 }
 
-std::string htmlEscape(std::string_view s) {
-    std::string out;
-    for (char c : s) {
-        switch (c) {
-            case '&': out += "&amp;"; break;
-            case '<': out += "&lt;"; break;
-            case '>': out += "&gt;"; break;
-            case '"': out += "&#34;"; break;
-            case '\'': out += "&#39;"; break;
-            default: out += c;
-        }
-    }
-    return out;
-}
-
 void dirList(ResponseWriter& w, const StaticTree& tree, std::string_view dir) {
     w.header().set("Content-Type", "text/html; charset=utf-8");
     std::string body = "<!doctype html>\n<meta name=\"viewport\" content=\"width=device-width\">\n<pre>\n";
