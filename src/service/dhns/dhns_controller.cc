@@ -73,7 +73,7 @@ bool DhnsController::ifaceChanged(const Sections& secs) {
         if (lanIsClient(lan) || dhnsConflictWanAndLan(stop_.first, *wan, lan))
             setupStaticIPInOtherNS(lan.ipnet);
         else
-            stopNamespaceProcess();
+            stopNamespaceProcess(stop_.first);
         if (!lan.up || planbUp) run("ifup lan", 0);
         return false;
     }
@@ -136,7 +136,7 @@ void DhnsController::addPlanb(const NetworkSecInfo& lan, bool planbExists, bool 
         (void)utils::UCIBatchRun(stop_.first, lines, "/etc/init.d/network reload", 0);
     }
     if (!planbExists || !planbUp) run("ifup planb", 10);
-    stopNamespaceProcess();
+    stopNamespaceProcess(stop_.first);
 }
 
 }  // namespace service

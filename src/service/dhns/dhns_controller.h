@@ -65,8 +65,6 @@ private:
 
     bool startDhns();
     void setupStaticIPInOtherNS(const platform::net::IPNet& lan);
-    // Kills the namespace process's start script and flushes dheth1.
-    void stopNamespaceProcess();
     void run(const std::string& line, int limitSeconds);
 
     DhnsEvents& events_;
@@ -79,5 +77,8 @@ private:
 // Makes the network namespace dhns with the veth pair dheth0/dheth1 when dheth0 is missing,
 // and makes dheth0 a port of the first device section (the LAN bridge).
 platform::Error createDhnsInterface(const platform::Context& ctx);
+
+// Kills the namespace process's start script and flushes dheth1.
+void stopNamespaceProcess(const platform::Context& ctx);
 
 }  // namespace service

@@ -79,8 +79,8 @@ void DhnsController::checkLanAddress(const std::string& device) {
     run("ifup lan", 0);
 }
 
-void DhnsController::stopNamespaceProcess() {
-    (void)utils::BatchRun(stop_.first, {"killall startdhns", "ip netns exec dhns ip addr flush dev dheth1"},
+void stopNamespaceProcess(const platform::Context& ctx) {
+    (void)utils::BatchRun(ctx, {"killall startdhns", "ip netns exec dhns ip addr flush dev dheth1"},
                           kScriptLimitSeconds);
 }
 
@@ -99,7 +99,7 @@ bool DhnsController::startDhns() {
 void DhnsController::setupStaticIPInOtherNS(const platform::net::IPNet& lan) {
     std::string address = rescueAddress({lan});
     if (address.empty()) {
-        stopNamespaceProcess();
+        stopNamespaceProcess(stop_.first);
         return;
     }
     if (!startDhns()) return;

@@ -3,9 +3,9 @@
 #include "lib/logger/plain_logger.h"
 #include "service/core/service_backend.h"
 #include "service/core/startup.h"
+#include "service/dhns/dhns_controller.h"
 #include "service/dhns/dhns_probe.h"
 #include "uci/tree.h"
-#include "utils/batch.h"
 
 namespace service {
 
@@ -15,8 +15,7 @@ void setupDhns(ServiceBackend& s) {
     if (uci::GetLast("tarnvale", "main", "disable_dhns") == "1") {
         log().Debugln("disable DHNS");
         stopUdhcpc(platform::Context::background(), s.dhnsEvents);
-        (void)utils::BatchRun(platform::Context::background(),
-                              {"killall startdhns", "ip netns exec dhns ip addr flush dev dheth1"}, 5);
+        stopNamespaceProcess(platform::Context::background());
         return;
     }
     s.dhnsServer = std::make_unique<dhns::DhnsServer>(log(), logger::Plain());
