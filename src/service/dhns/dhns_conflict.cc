@@ -20,14 +20,10 @@ std::string rescueAddress(std::initializer_list<platform::net::IPNet> nets) {
     return {};
 }
 
-std::string dhnsNoConflictIP(const platform::net::IPNet& wan, const platform::net::IPNet& lan) {
-    return rescueAddress({wan, lan});
-}
-
 bool dhnsConflictWanAndLan(const platform::Context& ctx, const NetworkSecInfo& wan, const NetworkSecInfo& lan) {
     if (lanIsClient(lan)) return true;
     if (netContains(wan.ipnet, lan.ipnet.ip) || netContains(lan.ipnet, wan.ipnet.ip)) {
-        std::string address = dhnsNoConflictIP(wan.ipnet, lan.ipnet);
+        std::string address = rescueAddress({wan.ipnet, lan.ipnet});
         if (address.empty()) return false;
         // An ipaddr written as A.B.C.D/N without its "/N" would become a /32.
         std::string ipaddr = uci::GetLast("network", lan.sec, "ipaddr").value_or("");

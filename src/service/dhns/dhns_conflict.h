@@ -14,9 +14,6 @@ namespace service {
 // 192.168.100.1, else 192.168.101.1: the first that none of `nets` contains; empty when both are.
 std::string rescueAddress(std::initializer_list<platform::net::IPNet> nets);
 
-// The rescue address that lies in neither network; empty when none does.
-std::string dhnsNoConflictIP(const platform::net::IPNet& wan, const platform::net::IPNet& lan);
-
 // Whether dheth1 should hold a rescue address next to an up WAN: the LAN is a client, or the
 // router's DHCP service on the LAN is off (dhcp.lan.ignore). On an overlap of the two networks
 // the LAN's ipaddr moves to a free rescue address, keeping a "/N" it was written with, and the
