@@ -8,12 +8,16 @@ packages=(
   g++ cmake ninja-build git pkg-config
   libboost1.81-dev libboost-json1.81-dev libre2-dev libfmt-dev libexpected-dev
   libcurl4-openssl-dev libnetfilter-conntrack-dev libarchive-dev libminizip-dev
+  # minizip's zip.h includes zlib.h, and libminizip-dev does not depend on zlib1g-dev.
+  zlib1g-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # The fuzz run and the clang build; clang-14 lacks std::source_location with libstdc++ 12.
   clang-16 libclang-rt-16-dev
   # The MAC vendor table that the install puts in share/tarnvale (same format as ours).
   libwireshark-data
-  bash coreutils util-linux iproute2 procps curl ca-certificates openssl parted
+  bash coreutils util-linux mount iproute2 procps curl ca-certificates openssl
+  # The disk gate runs the real parted and mkfs.ext4 on the sandbox's disk images.
+  parted e2fsprogs
   # The namespace-access rig's DHCP client and foreign DHCP server; dnsmasq-base starts no service.
   udhcpc dnsmasq-base
   # Independent readers and writers that the archive tests and bench compare against.
