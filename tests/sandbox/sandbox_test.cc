@@ -195,7 +195,25 @@ TEST(SandboxTest, RunnerSaysWhenItCannotBuildAndLeavesNoTemporaryFolder) {
         int status;
         std::string err;
     };
+    // A chroot whose folder is not a mount point, as a plain `chroot DIR` makes: the machine's
+    // folders bound into a folder on a tmpfs, all in a mount namespace that ends with the case.
+    const std::string chroot = scratch.state() + "/chroot";
+    fs::create_directories(chroot);
+    const std::string inChroot =
+        "set -e; mount -t tmpfs tv-chroot \"$1\"; r=$1/root; mkdir \"$r\" \"$r/tmp\"; "
+        "for e in /bin /sbin /lib /lib32 /lib64 /libx32 /usr /etc /proc; do "
+        "  if [[ -L $e ]]; then cp -P \"$e\" \"$r$e\"; "
+        "  elif [[ -d $e ]]; then mkdir \"$r$e\"; mount --rbind \"$e\" \"$r$e\"; fi; "
+        "done; "
+        // The runner's own folders, where the ones above do not hold them already.
+        "t=$(realpath \"${2%/*}/..\"); [[ -d $r$t ]] || { mkdir -p \"$r$t\"; mount --bind \"$t\" \"$r$t\"; }; "
+        "exec chroot \"$r\" bash \"$t/sandbox/run\" -- true";
     const std::vector<Case> cases{
+        {"/ is not a mount point",
+         {"unshare", "--mount", "--propagation", "private", "bash", "-c", inChroot, "bash", chroot,
+          Sandbox::runnerPath()},
+         125,
+         "sandbox: / is not a mount point (a chroot?)"},
         {"no temporary folder can be made",
          {"env", "TMPDIR=/proc", "bash", Sandbox::runnerPath(), "--", "true"},
          125,
