@@ -1,14 +1,15 @@
 #!/usr/bin/env bash
-# The builds CI compiles besides the tested one and Release (scripts/release.sh), warnings as
-# errors in each: MinSizeRel with GCC (the programs, in build-minsize/), and clang-16
-# (everything, tests included but not run, in build-clang/): a second compiler's warnings.
+# The clang-16 build CI makes besides GCC's (scripts/test.sh, scripts/release.sh): everything,
+# tests included, unoptimised and without sanitizers, warnings as errors, in build-clang/. It then
+# runs the tests that the sanitizer builds skip: the server's resident memory under load.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build-minsize -G Ninja -DCMAKE_BUILD_TYPE=MinSizeRel -DTV_WERROR=ON -DTV_TESTS=OFF -DTV_BENCH=OFF \
-  >/dev/null
-cmake --build build-minsize
+# Build type None: no optimisation and no debug information, the cheapest build that still
+# shows every warning clang gives.
 cmake -S . -B build-clang -G Ninja -DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_WERROR=ON -DTV_BENCH=OFF >/dev/null
+  -DCMAKE_BUILD_TYPE=None -DTV_WERROR=ON -DTV_CCACHE=ON -DTV_BENCH=OFF >/dev/null
 cmake --build build-clang
-echo "builds: MinSizeRel (GCC) and clang-16 built without warnings"
+ctest --test-dir build-clang --output-on-failure \
+  -R '^ServerLimits\.(StalledLargeHeadsHoldLittleMemory|MemoryComesBackAfterConnectionsClose)$'
+echo "builds: clang-16 built without warnings; the memory tests passed"

@@ -20,7 +20,7 @@ cd "$(dirname "$0")/.."
 [[ ${1:-} == "" || ${1:-} == --shell ]] || { echo "usage: scripts/demo.sh [--shell]" >&2; exit 2; }
 build=${TV_BUILD_DIR:-build}
 scripts/setup.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_CCACHE=ON >/dev/null
 cmake --build "$build" --target tarnvale lantrell fake_ubus fake_uci
 build=$(cd "$build" && pwd -P)
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_WERROR=ON -DTV_TESTS=OFF -DTV_BENCH=OFF >/dev/null
+cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DTV_WERROR=ON -DTV_CCACHE=ON -DTV_TESTS=OFF -DTV_BENCH=OFF >/dev/null
 cmake --build build-release
 prefix=$(mktemp -d "${TMPDIR:-/tmp}/tarnvale-install-XXXXXX")
 trap 'rm -rf -- "$prefix"' EXIT

@@ -6,6 +6,8 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build git pkg-config
+  # A second build of the same sources (another folder, a fresh clone) comes from the cache.
+  ccache
   libboost1.81-dev libboost-json1.81-dev libre2-dev libfmt-dev libexpected-dev
   libcurl4-openssl-dev libnetfilter-conntrack-dev libarchive-dev libminizip-dev
   # minizip's zip.h includes zlib.h, and libminizip-dev does not depend on zlib1g-dev.

@@ -6,14 +6,11 @@
 
 #include "platform/go_quote.h"
 #include "uci/errors.h"
+#include "uci/lexer.h"
 #include "uci/selector.h"
 
 namespace uci {
 namespace {
-
-bool isNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
 
 // Types and option names are written bare, so they must be what the lexer
 // reads as one name.

@@ -9,9 +9,6 @@ namespace {
 
 bool isBlank(char32_t r) { return r == ' ' || r == '\t'; }
 bool isQuote(char32_t r) { return r == '\'' || r == '"'; }
-bool isNameChar(char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
-}
 
 }  // namespace
 

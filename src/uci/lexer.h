@@ -11,6 +11,11 @@
 
 namespace uci {
 
+// A character of a bare name (a keyword, type or option name) as the lexer reads it.
+inline bool isNameChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+}
+
 class lexer {
 public:
     // `input` must outlive the lexer and every item it hands out.

@@ -12,7 +12,7 @@ constexpr size_t kChunk = 64 * 1024;
 constexpr size_t kTailMax = 256;
 constexpr size_t kMaxHeaderBytes = 16 * 1024;
 
-std::string_view trim(std::string_view s) {
+std::string_view trimBlanks(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
     return s;
@@ -110,15 +110,15 @@ Result<PartHeaders> MultipartReader::readHeaders() {
         if (line.empty()) return out;
         if (line.front() == ' ' || line.front() == '\t') {
             if (lastName.empty()) return fail("malformed MIME header: missing colon");
-            out.fields[lastName] += " " + std::string(trim(line));
+            out.fields[lastName] += " " + std::string(trimBlanks(line));
             continue;
         }
         size_t colon = line.find(':');
         if (colon == std::string_view::npos) return fail("malformed MIME header line");
-        std::string name(trim(line.substr(0, colon)));
+        std::string name(trimBlanks(line.substr(0, colon)));
         std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return std::tolower(c); });
         // Continuation lines extend only the value that was kept.
-        lastName = out.fields.emplace(name, std::string(trim(line.substr(colon + 1)))).second ? name : "";
+        lastName = out.fields.emplace(name, std::string(trimBlanks(line.substr(colon + 1)))).second ? name : "";
     }
 }
 
