@@ -11,12 +11,15 @@
 #include <set>
 #include <thread>
 
+#include "support/eventually.h"
 #include "support/fake_executor.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using platform::Context;
+using testsupport::eventually;
+using testsupport::kEventually;
 
 // A session store whose answers wait until the test opens it; every id it is asked about is live.
 class HeldStore {
@@ -41,10 +44,10 @@ public:
         open_ = true;
         cv_.notify_all();
     }
-    // Waits (at most 5 s) until `pred` holds for the store's state.
+    // Waits until `pred` holds for the store's state.
     bool until(const std::function<bool(const HeldStore&)>& pred) {
         std::unique_lock lock(mu_);
-        return cv_.wait_for(lock, 5s, [&] { return pred(*this); });
+        return cv_.wait_for(lock, kEventually, [&] { return pred(*this); });
     }
     std::vector<std::string> asked() {
         std::lock_guard lock(mu_);
@@ -65,15 +68,6 @@ private:
     int maxRunning_ = 0;
     std::vector<std::string> asked_;
 };
-
-// Polls what only the checker knows, for at most 5 s.
-bool eventually(const std::function<bool()>& pred) {
-    for (int i = 0; i < 5000; ++i) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return pred();
-}
 
 std::string sid(int n) { return fmt::format("{:032x}", n + 1); }
 
@@ -137,7 +131,8 @@ TEST(SessionCheck, ARequestThatEndsStopsWaiting) {
 
 TEST(SessionCheck, OnlyAFewQuestionsRunAtOnce) {
     HeldStore store;
-    server::SessionCheck check(2000ms, std::chrono::steady_clock::now, std::ref(store));
+    // Cached for long enough that the checks below find every confirmation fresh.
+    server::SessionCheck check(kEventually, std::chrono::steady_clock::now, std::ref(store));
     std::vector<std::unique_ptr<Waiter>> waiters;
     for (int i = 0; i < 10; ++i) waiters.push_back(std::make_unique<Waiter>(check, sid(i)));
     ASSERT_TRUE(eventually([&] { return check.waiting() == 10; }));
@@ -170,10 +165,10 @@ public:
         std::lock_guard lock(mu_);
         return asked_;
     }
-    // Waits (at most 5 s) until `n` questions were asked.
+    // Waits until `n` questions were asked.
     bool askedReaches(int n) {
         std::unique_lock lock(mu_);
-        return cv_.wait_for(lock, 5s, [&] { return asked_ >= n; });
+        return cv_.wait_for(lock, kEventually, [&] { return asked_ >= n; });
     }
 
 private:
@@ -233,7 +228,8 @@ TEST(SessionCheck, ASlowSessionStoreIsAskedOnce) {
     testsupport::FakeExecutor fake;
     fake.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
                 {.out = R"({"values":{"token":"5a1e"}})", .delay = 300ms});
-    server::SessionCheck check(2000ms);
+    // A waiter that comes after the answer finds it fresh, however late its thread starts.
+    server::SessionCheck check(kEventually);
     std::vector<std::unique_ptr<Waiter>> waiters;
     for (int i = 0; i < 8; ++i) waiters.push_back(std::make_unique<Waiter>(check, kLive));
     for (auto& w : waiters) EXPECT_TRUE(w->result());
