@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
@@ -226,12 +227,14 @@ TEST(SessionCheck, ABusySessionIsAskedAgainBeforeItsConfirmationRunsOut) {
 TEST(SessionCheck, ASlowSessionStoreIsAskedOnce) {
     const std::string kLive = "0123456789abcdef0123456789abcdef";
     testsupport::FakeExecutor fake;
+    std::promise<void> answer;
     fake.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
-                {.out = R"({"values":{"token":"5a1e"}})", .delay = 300ms});
-    // A waiter that comes after the answer finds it fresh, however late its thread starts.
-    server::SessionCheck check(kEventually);
+                {.out = R"({"values":{"token":"5a1e"}})", .until = answer.get_future().share()});
+    server::SessionCheck check(2000ms);
     std::vector<std::unique_ptr<Waiter>> waiters;
     for (int i = 0; i < 8; ++i) waiters.push_back(std::make_unique<Waiter>(check, kLive));
+    ASSERT_TRUE(eventually([&] { return check.waiting() == 8; }));
+    answer.set_value();
     for (auto& w : waiters) EXPECT_TRUE(w->result());
     EXPECT_EQ(fake.calls().size(), 1u);
 }
