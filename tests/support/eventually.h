@@ -23,7 +23,7 @@ bool eventually(Check&& check, std::chrono::milliseconds limit = kEventually) {
 }
 
 // The same for a bash script: `eventually COMMAND...` runs the command until it succeeds, for
-// at most as long, and fails when it never does.
+// at most as long, and fails when it never does; $eventually_limit is that limit in seconds.
 inline const std::string kShellEventually = "eventually_limit=" + std::to_string(kEventually.count()) + R"sh(
 eventually() {
     local end=$((SECONDS + eventually_limit))
