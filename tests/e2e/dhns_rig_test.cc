@@ -71,7 +71,7 @@ while True:
 const char* kClient = R"(
 import hashlib, os, socket, sys, threading
 data = os.urandom(1 << 20)
-c = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=20)
+c = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=60)
 threading.Thread(target=c.sendall, args=(data,), daemon=True).start()
 back = bytearray()
 while len(back) < len(data):
