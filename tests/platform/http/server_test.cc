@@ -271,7 +271,7 @@ TEST(Server, ClientGoneCancelsTheRequestContext) {
     // The server may notice the close before the command starts (ThreadSanitizer slows the start):
     // then the command is refused with the context's error instead of killed.
     EXPECT_THAT(result.get(), testing::AnyOf("signal: killed", "context canceled"));
-    EXPECT_LT(platform::SteadyClock::now() - begin, 3s);
+    EXPECT_LT(platform::SteadyClock::now() - begin, 15s) << "the command ran its course";
 }
 
 TEST(Server, ContextEndsWhenTheHandlerReturnsNotBefore) {
