@@ -1,10 +1,10 @@
 #include "support/fake_executor.h"
 
+#include "platform/context.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
-
-#include "platform/context.h"
 
 namespace {
 

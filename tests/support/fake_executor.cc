@@ -1,7 +1,8 @@
 #include "support/fake_executor.h"
 
-#include <fmt/ranges.h>
 #include <gtest/gtest.h>
+
+#include <fmt/ranges.h>
 
 #include "support/eventually.h"
 

@@ -231,11 +231,11 @@ TEST(ServerLimits, MemoryComesBackAfterConnectionsClose) {
         EXPECT_GT(residentKiB() - fresh, 8 * 1024) << "the connections should cost memory while open";
     }
     long after = 0;
-    EXPECT_TRUE(eventually([&] {
+    auto givenBack = [&] {
         after = residentKiB();
         return after - fresh <= 2048;
-    })) << after - fresh
-        << " KiB still held; fresh " << fresh;
+    };
+    EXPECT_TRUE(eventually(givenBack)) << after - fresh << " KiB still held; fresh " << fresh;
 }
 
 // Closing the server ends what runs under it at once: requests' contexts (so their commands
