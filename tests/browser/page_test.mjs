@@ -44,11 +44,14 @@ fs.mkdirSync(path.join(work, 'empty'));
 
 // lantrell and the address it downloads from, both inside the sandbox's own network.
 const filePort = 8000;
+const fileServerReady = path.join(state, 'file-server.ready');
 const inside = spawn('bash', [env('SANDBOX_RUN'), '--state', state, '--fakes', path.join(here, 'bin'),
   '--tool', '/bin/opkg=' + path.join(here, 'bin/opkg'), '--env', 'PAGE_STATE=' + state, '--',
-  // Both end when this test's end of the pipe closes, however the test ends.
-  '/bin/bash', '-c', '"$1" "$2" "$3" "$4" & "$5" -sock "$6" -dir "$7" -user page -pass secret & read -r _; kill $(jobs -p); wait',
-  'run', process.execPath, path.join(here, 'file_server.mjs'), served, String(filePort), env('LANTRELL'), socket, work],
+  // Both end when this test's end of the pipe closes, however the test ends. That pipe is a
+  // socket, which makes bash -c take itself for a remote shell and read ~/.bashrc unless told not to.
+  '/bin/bash', '--norc', '-c', '"$1" "$2" "$3" "$4" "$5" & "$6" -sock "$7" -dir "$8" -user page -pass secret & read -r _; kill $(jobs -p); wait',
+  'run', process.execPath, path.join(here, 'file_server.mjs'), served, String(filePort), fileServerReady,
+  env('LANTRELL'), socket, work],
 { stdio: ['pipe', 'ignore', 'inherit'] });
 // A stuck step must not hold the run: the sandbox goes with this process.
 setTimeout(() => { console.log('page test: out of time'); process.exit(1); }, 240000).unref();
@@ -78,13 +81,22 @@ const front = http.createServer((req, res) => {
 await new Promise((resolve) => front.listen(0, '127.0.0.1', resolve));
 const origin = `http://127.0.0.1:${front.address().port}`;
 
-let failures = 0, passes = 0, context;
-try {
-  const deadline = Date.now() + 30000;
-  while (!fs.existsSync(socket)) {
-    if (Date.now() > deadline || inside.exitCode !== null) throw new Error('lantrell did not start in the sandbox');
+// Waits until `check` holds, asking every 100 ms; the limit is only reached when it never does,
+// so it is long enough for a loaded machine and the sanitizer builds.
+const patience = 60000;
+const eventually = async (check, what) => {
+  const until = Date.now() + patience;
+  while (!check()) {
+    if (Date.now() > until) throw new Error(what);
     await new Promise((r) => setTimeout(r, 100));
   }
+};
+
+let failures = 0, passes = 0, context;
+try {
+  const up = () => fs.existsSync(socket) && fs.existsSync(fileServerReady);
+  await eventually(() => up() || inside.exitCode !== null, 'lantrell did not start in the sandbox');
+  if (!up()) throw new Error(`the sandbox ended (status ${inside.exitCode}) before lantrell started`);
   // A fresh profile in the run's own folder.
   context = await driver.launchPersistentContext(path.join(state, 'profile'), {
     executablePath: chromium,
@@ -92,7 +104,10 @@ try {
     args: ['--headless', '--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
       '--disable-background-networking', '--disable-component-update', '--disable-sync'],
     viewport: { width: 1280, height: 860 },
+    timeout: patience,
   });
+  // Every step's own wait for the page, too.
+  context.setDefaultTimeout(patience);
   await context.addCookies([{ name: 'sysauth_http', value: 'good-session', url: origin }]);
   const requests = [], offLoopback = [], alerts = [], pageErrors = [];
   await context.route('**/*', (route) => {
@@ -110,14 +125,6 @@ try {
   const row = (name) => page.locator('#files tr').filter({ has: page.locator(`td:nth-child(2) a.name`, { hasText: name }) }).first();
   const rowNames = () => page.$$eval('#files tr', (rows) => rows.map((r) => r.dataset.name));
   const modalText = () => page.locator('#modal-body').innerText();
-  const waitFile = async (file, test) => {
-    const until = Date.now() + 15000;
-    for (;;) {
-      if (fs.existsSync(file) && (!test || test(fs.readFileSync(file)))) return;
-      if (Date.now() > until) throw new Error(`no ${file}`);
-      await new Promise((r) => setTimeout(r, 100));
-    }
-  };
   const apiCalls = (route) => seen.filter((s) => s.includes(`/api/${route}`));
 
   const step = async (name, body) => {
@@ -207,7 +214,7 @@ try {
   await step('editor-open-and-save', async () => {
     await page.evaluate(() => go('docs'));
     await row('readme.txt').locator('a.name').click();
-    await page.waitForFunction(() => window.lantrellEditor && window.lantrellEditor.getValue() === 'hello\n', null, { timeout: 20000 });
+    await page.waitForFunction(() => window.lantrellEditor && window.lantrellEditor.getValue() === 'hello\n');
     await page.waitForSelector('#editor .monaco-editor');
     await screenshot('editor');
     await page.evaluate(() => window.lantrellEditor.setValue('saved from the page\n'));

@@ -3,13 +3,13 @@
 
 #include <sys/socket.h>
 
-#include <chrono>
 #include <memory>
 #include <stdexcept>
 #include <string>
 #include <utility>
 
 #include "platform/http/fd_conn.h"
+#include "support/eventually.h"
 
 namespace dhnstest {
 
@@ -20,11 +20,11 @@ inline std::pair<std::unique_ptr<platform::http::FdConn>, std::unique_ptr<platfo
             std::make_unique<platform::http::FdConn>(fds[1], "b")};
 }
 
-// Up to and with the empty line that ends a head, waiting at most 10 s.
+// Up to and with the empty line that ends a head, or what came before the peer stopped.
 inline std::string readHead(platform::http::Conn& conn) {
     std::string head;
     char c;
-    conn.setReadDeadline(platform::SteadyClock::now() + std::chrono::seconds(10));
+    conn.setReadDeadline(platform::SteadyClock::now() + testsupport::kEventually);
     while (!head.ends_with("\r\n\r\n")) {
         auto n = conn.read(&c, 1);
         if (!n || *n == 0) break;

@@ -7,13 +7,13 @@
 
 #include <array>
 #include <filesystem>
-#include <thread>
 
 #include "dhns/conn_test_util.h"
 #include "dhns/message.h"
 #include "dhns/setup_request.h"
 #include "lib/logger/capture_writer.h"
 #include "platform/http/listener.h"
+#include "support/eventually.h"
 #include "support/fixture_tree.h"
 
 namespace {
@@ -64,7 +64,7 @@ TEST_F(NamespaceProcess, ControlConnectionPingsAndOpensReverseConnections) {
     EXPECT_EQ(readHead(*control), expectedHead(dhns::kConnectPath, dhns::kProxyIdHeader, ""));
 
     std::array<char, dhns::kReadBufferSize> buf{};
-    control->setReadDeadline(platform::SteadyClock::now() + 5s);
+    control->setReadDeadline(platform::SteadyClock::now() + testsupport::kEventually);
     auto [length, type, err] = dhns::ReadMessage(*control, buf);
     ASSERT_FALSE(err) << err.message();
     EXPECT_GE(platform::SteadyClock::now() - began, 100ms) << "the first ping waits one period";
@@ -105,7 +105,7 @@ TEST_F(NamespaceProcess, WithoutTheBackEnd) {
     backEnd_.close();
     std::filesystem::remove(socket_);
     dhns::DhnsClient client(socket_, plain_, options_);
-    for (int i = 0; i < 200 && lines().size() < 2; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(testsupport::eventually([&] { return lines().size() >= 2; }));
     // The tunnels listen from the start; each connection is closed when no tunnel opens.
     auto addrs = client.tunnelAddrs();
     ASSERT_EQ(addrs.size(), 2u);

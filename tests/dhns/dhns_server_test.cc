@@ -13,6 +13,7 @@
 #include "dhns/message.h"
 #include "lib/logger/capture_writer.h"
 #include "platform/http/listener.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ std::string connIdOf(const std::string& payload) {
 
 Frame readFrame(platform::http::Conn& conn) {
     std::array<char, dhns::kReadBufferSize> buf{};
-    conn.setReadDeadline(platform::SteadyClock::now() + 5s);
+    conn.setReadDeadline(platform::SteadyClock::now() + testsupport::kEventually);
     auto [length, type, err] = dhns::ReadMessage(conn, buf);
     return {type, std::string(buf.data(), length), err};
 }
@@ -211,7 +212,7 @@ TEST_F(Bus, UnansweredRegistrationsExpire) {
     ASSERT_FALSE(conn);
     EXPECT_EQ(conn.error().message(), "unexpected EOF");
     EXPECT_GE(took, 100ms);
-    EXPECT_LT(took, 2s);
+    EXPECT_LT(took, testsupport::kEventually / 2);
     EXPECT_EQ(server_->pendingDials(), 0u);
     // The message waited in the queue: it goes out to the next control connection, and the
     // reverse connection opened for it is closed as not pending.

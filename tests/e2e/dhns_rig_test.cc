@@ -71,7 +71,7 @@ while True:
 const char* kClient = R"(
 import hashlib, os, socket, sys, threading
 data = os.urandom(1 << 20)
-c = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=20)
+c = socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=60)
 threading.Thread(target=c.sendall, args=(data,), daemon=True).start()
 back = bytearray()
 while len(back) < len(data):
@@ -83,9 +83,10 @@ c.close()
 print(sys.argv[1], len(back), "same" if bytes(back) == data else "different")
 )";
 
-const char* kRig = R"sh(
+const std::string kRig = e2e::kShellWaits + R"sh(
 set -u
-waitfor() { for ((i = 0; i < 1200; i++)); do eval "$1" && return 0; sleep 0.05; done; echo "timed out: $1"; return 1; }
+# `waitfor TEST` evaluates the shell text TEST until it holds.
+waitfor() { eventually eval "$1" || { echo "timed out: $1"; return 1; }; }
 # The LAN: the router's bridge, and a foreign host on it with a DHCP server.
 ip link add br-lan type bridge
 ip addr add 192.168.1.1/24 dev br-lan
@@ -101,6 +102,7 @@ ip netns exec foreign dnsmasq --no-resolv --port=0 --interface=fo1 --bind-interf
     --pid-file=/tmp/foreign.pid
 python3 "$TOOLS/echo.py" 80 &
 python3 "$TOOLS/echo.py" 22 &
+waitfor ': 2>/dev/null </dev/tcp/127.0.0.1/80 && : 2>/dev/null </dev/tcp/127.0.0.1/22'
 STTRACE=service tarnvale serve --unix /var/run/tarnvale/local.sock >/tmp/serve.log 2>&1 &
 waitfor '[[ -S /var/run/tarnvale/local.sock ]]'
 echo "== notice"

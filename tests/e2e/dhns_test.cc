@@ -20,10 +20,9 @@ using testing::MatchesRegex;
 
 // `run NAME COMMAND...` prints "== NAME", the command's standard output, its status, then its
 // standard error without the log lines' date and time.
-const char* kHooks = R"sh(
+const std::string kHooks = e2e::kShellWaits + R"sh(
 set -u
 S=/var/run/tarnvale/local.sock
-up() { for ((i = 0; i < 200; i++)); do curl -s -o /dev/null "$@" && return 0; sleep 0.05; done; return 1; }
 run() {
     local name=$1
     shift
@@ -32,15 +31,32 @@ run() {
     echo "status $?"
     sed -E 's|^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{8} ||' /tmp/err
 }
+# `ask NAME CURL-ARGS...` prints "== NAME", the status line, the Connection header and the body.
 ask() {
     local name=$1
     shift
-    echo "== $name"
     : >/tmp/head
     : >/tmp/body
     curl -s -D /tmp/head -o /tmp/body --unix-socket $S "$@"
+    reply "$name"
+}
+reply() {
+    echo "== $1"
     tr -d '\r' </tmp/head | grep -iE '^(HTTP/|connection:)' | sort
     printf 'body:%s|\n' "$(cat /tmp/body)"
+}
+# Taken over as a control connection, the connect request is never answered: its client goes
+# once the service has it, and the service then logs the connection's end.
+connect() {
+    : >/tmp/head
+    : >/tmp/body
+    curl -s -D /tmp/head -o /tmp/body --unix-socket $S http://localhost/api/dhns/connect/ &
+    local client=$!
+    eventually eval '! kill -0 $client 2>/dev/null || grep -q "new dhns connect in" /tmp/serve.log'
+    kill $client 2>/dev/null
+    wait $client
+    reply connect
+    ! grep -q "new dhns connect in" /tmp/serve.log || eventually grep -q "conn closed" /tmp/serve.log
 }
 tarnvale serve --unix $S >/tmp/serve.log 2>&1 &
 up --unix-socket $S http://localhost/ || { echo "no unix listener"; exit 1; }
@@ -56,8 +72,7 @@ run "dhcpValid nothing" tarnvale dhcpValid
 run "no service" tarnvale uciChange --unix /tmp/none.sock
 ask "forward to another port" -H "TargetAddr: 127.0.0.1:8080" http://localhost/api/dhns/forward/
 ask "proxy without id" http://localhost/api/dhns/proxy/
-ask "connect" -m 1 http://localhost/api/dhns/connect/
-for ((i = 0; i < 40; i++)); do grep -q "conn closed" /tmp/serve.log && break; sleep 0.05; done
+connect
 echo "== serve log"
 sed -E 's|^[0-9]{4}/[0-9]{2}/[0-9]{2} [0-9:]{8} ||' /tmp/serve.log
 )sh";
@@ -117,17 +132,16 @@ TEST_F(Hooks, ServiceWithNamespaceAccess) {
 }
 
 // The namespace side: `tarnvale dhns` waits for the test's go-ahead files between its steps.
-const char* kNamespace = R"sh(
+const std::string kNamespace = e2e::kShellWaits + R"sh(
 set -u
-waitfor() { for ((i = 0; i < 400; i++)); do [[ -e $1 ]] && return 0; sleep 0.05; done; return 1; }
 tarnvale dhns --unix "$STATE/back.sock" 2>/tmp/dhns.log &
 ns=$!
-waitfor "$STATE/tunnel" || echo "no go-ahead for the tunnel"
+eventually test -e "$STATE/tunnel" || echo "no go-ahead for the tunnel"
 echo "== tunnel"
-curl -s -m 10 http://127.0.0.1:80/index.html
+curl -s -m $eventually_limit http://127.0.0.1:80/index.html
 echo
-waitfor "$STATE/done" || echo "no go-ahead to end"
-for ((i = 0; i < 200; i++)); do grep -q "dhns closed" /tmp/dhns.log && break; sleep 0.05; done
+eventually test -e "$STATE/done" || echo "no go-ahead to end"
+eventually grep -q "dhns closed" /tmp/dhns.log
 kill $ns
 wait $ns
 echo "== log"
@@ -169,7 +183,7 @@ TEST_F(NamespaceProcess, AgainstAPlainListener) {
         (*reverse)->write("GET /api/dhns/alive/ HTTP/1.1\r\nHost: localhost\r\n\r\n"
                           "POST /api/dhns/static/ HTTP/1.1\r\nHost: localhost\r\nContent-Length: " +
                           std::to_string(address.size()) + "\r\nConnection: close\r\n\r\n" + address));
-    (*reverse)->setReadDeadline(platform::SteadyClock::now() + 10s);
+    (*reverse)->setReadDeadline(platform::SteadyClock::now() + testsupport::kEventually);
     std::string replies = dhnstest::readRest(**reverse);
     EXPECT_THAT(replies, MatchesRegex("HTTP/1\\.1 200 OK\r\n(.*\r\n)*\r\nOK"
                                       "HTTP/1\\.1 200 OK\r\n(.*\r\n)*\r\nOK"));

@@ -33,10 +33,9 @@ const char* kTwoDisks = R"({"blockdevices":[
 ]})";
 
 // `ask NAME QUERY_PATH` prints "== NAME", the Connection header and the body.
-const char* kPrelude = R"sh(
+const std::string kPrelude = e2e::kShellWaits + R"sh(
 set -u
 S=/var/run/tarnvale/local.sock
-up() { for ((i = 0; i < 200; i++)); do curl -s -o /dev/null "$@" && return 0; sleep 0.05; done; return 1; }
 ask() {
     echo "== $1"
     curl -s -D /tmp/head -o /tmp/body --unix-socket $S "http://localhost$2"
@@ -92,7 +91,8 @@ TEST_F(Display, DisksTemperatureAndNoWanAddress) {
     sandbox_.addTool("/usr/libexec/blockphy.sh", sandbox_.fixture().root() + "/srv/blockphy.sh");
     auto b = run(R"sh(
 cp /bin/sleep /tmp/dockerd
-/tmp/dockerd 30 &
+/tmp/dockerd 600 &
+eventually pgrep -x dockerd >/dev/null
 ask "st7789" /api/lcd/st7789/
 ask "simple" "/api/lcd/simple/?disk=1&disk=0"
 ask "st7789 without disks" "/api/lcd/st7789/?disk=0"

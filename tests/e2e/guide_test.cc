@@ -9,10 +9,9 @@ namespace {
 const char* kDhcp = "config dhcp 'lan'\n\toption interface 'lan'\n\toption start '100'\n\toption limit '150'\n";
 
 // `ask NAME METHOD PATH [BODY]` prints "NAME: " and the reply body; every step prints one line.
-const char* kScript = R"sh(
+const std::string kScript = e2e::kShellWaits + R"sh(
 set -u
 A=http://127.0.0.1:3038/cgi-bin/luci/orvane/
-up() { for ((i = 0; i < 200; i++)); do curl -s -o /dev/null "$@" && return 0; sleep 0.05; done; return 1; }
 ask() {
     printf '%s: ' "$1"
     curl -s -X "$2" -H "X-Forwarded-Sid: dec0de00dec0de00dec0de00dec0de00" --data-binary "${4-}" "$A$3"

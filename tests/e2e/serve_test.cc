@@ -21,9 +21,8 @@ const std::string kApi = "/cgi-bin/luci/orvane/system/cpu/temperature/";
 
 // Shell functions of the scripts below. `ask NAME CURL-ARGS...` prints "== NAME", the
 // status line and the headers that matter (sorted), and the body between "body:" and "|".
-const char* kPrelude = R"(
+const std::string kPrelude = e2e::kShellWaits + R"(
 set -u
-up() { for ((i = 0; i < 200; i++)); do curl -s -o /dev/null "$@" && return 0; sleep 0.05; done; return 1; }
 ask() {
     local name=$1
     shift
@@ -155,7 +154,7 @@ up --unix-socket /run/fresh/local.sock http://localhost/ && echo "== served agai
 
 tarnvale serve --addr 127.0.0.1:3040 --unix /nowhere/tarnvale/local.sock >/tmp/nowhere.log 2>&1 &
 up http://127.0.0.1:3040/ && echo "== TCP without its unix socket"
-for ((i = 0; i < 100; i++)); do [[ -s /tmp/nowhere.log ]] && break; sleep 0.05; done
+eventually test -s /tmp/nowhere.log
 echo "== logs"
 cat /tmp/first.log /tmp/again.log /tmp/nowhere.log
 )");
@@ -192,12 +191,9 @@ stop() {
         { echo "not serving"; return; }
     curl -s -o /dev/null -H "X-Forwarded-Sid: )" +
                     kDemoSid + R"(" http://127.0.0.1:3038/cgi-bin/luci/orvane/network/status/ &
-    local child=
-    for ((i = 0; i < 200; i++)); do
-        child=$(pgrep -f '^ubus -S call network.interface dump') && break
-        sleep 0.05
-    done
-    [[ -n $child ]] || { echo "no ubus call in flight"; return; }
+    eventually pgrep -f '^ubus -S call network.interface dump' >/dev/null || { echo "no ubus call in flight"; return; }
+    local child
+    child=$(pgrep -f '^ubus -S call network.interface dump')
     kill -s "$sig" "$serve"
     wait "$serve"
     local status=$?

@@ -9,6 +9,7 @@
 #include <sstream>
 #include <string>
 
+#include "support/eventually.h"
 #include "support/sandbox.h"
 
 namespace e2e {
@@ -29,13 +30,18 @@ inline std::map<std::string, std::string> blocks(const std::string& out) {
     return found;
 }
 
+// Shell functions for the scripts: `eventually COMMAND...` runs the command until it succeeds
+// (for the shared limit), and `up CURL-ARGS...` waits until a listener answers there.
+inline const std::string kShellWaits = testsupport::kShellEventually + R"(
+up() { eventually curl -s -o /dev/null "$@"; }
+)";
+
 // The start of a script that talks to `tarnvale serve` about one route group: G is the
 // group's URL and S the live session's header; `post NAME PATH BODY` prints "== NAME" and
 // the reply, `show NAME COMMAND...` the command's output.
 inline std::string servePrelude(const std::string& group) {
-    return R"(
+    return kShellWaits + R"(
 set -u
-up() { for ((i = 0; i < 200; i++)); do curl -s -o /dev/null "$@" && return 0; sleep 0.05; done; return 1; }
 G=http://127.0.0.1:3038/cgi-bin/luci/orvane/)" +
            group + R"(
 S="X-Forwarded-Sid: dec0de00dec0de00dec0de00dec0de00"

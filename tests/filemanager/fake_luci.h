@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include <stdexcept>
 #include <string>
@@ -24,7 +25,7 @@ public:
         loop,       // /cgi-bin/luci redirects to itself, for ever
         hangUp,     // closes the connection without a reply
         elsewhere,  // 302 to `target` (another host)
-        silent,     // never answers; lets go when the caller hangs up
+        silent,     // never answers; holds the connection until the caller hangs up
     };
 
     struct Seen {
@@ -58,10 +59,12 @@ public:
         std::lock_guard lock(mu_);
         return seen_;
     }
-    // Requests being answered now, and the most there were at once.
-    int active() const {
+    // Silent requests whose caller has not hung up yet, and the most there were at once. A
+    // caller that hung up is seen at once, not when a thread of this server gets to notice.
+    int active() {
         std::lock_guard lock(mu_);
-        return active_;
+        dropHungUp();
+        return static_cast<int>(held_.size());
     }
     int mostActive() const {
         std::lock_guard lock(mu_);
@@ -102,14 +105,31 @@ private:
                 w.header().set("Location", target_);
                 w.writeHeader(302);
                 return;
-            case Mode::silent:
-                mostActive_ = std::max(mostActive_, ++active_);
+            case Mode::silent: {
                 lock.unlock();
-                r.context().wait();
+                auto conn = w.takeOver();
                 lock.lock();
-                --active_;
+                if (!conn) return;
+                dropHungUp();
+                held_.push_back(std::move(*conn));
+                mostActive_ = std::max(mostActive_, static_cast<int>(held_.size()));
                 return;
+            }
         }
+    }
+
+    // Lets go of the held connections whose caller has hung up: what it sent is read, then
+    // its end of the stream, which is there as soon as it closed.
+    void dropHungUp() {
+        std::erase_if(held_, [](const platform::http::ConnPtr& conn) {
+            char buf[512];
+            for (;;) {
+                conn->setReadDeadline(platform::SteadyClock::now() + std::chrono::milliseconds(1));
+                auto got = conn->read(buf, sizeof buf);
+                if (!got) return got.error().message().find("i/o timeout") == std::string::npos;
+                if (*got == 0) return true;
+            }
+        });
     }
 
     std::string session_;
@@ -118,7 +138,7 @@ private:
     int hops_ = 0;
     std::string target_;
     std::vector<Seen> seen_;
-    int active_ = 0;
+    std::vector<platform::http::ConnPtr> held_;
     int mostActive_ = 0;
     std::string addr_;
     platform::http::Server server_;

@@ -7,6 +7,7 @@
 
 #include "fake_luci.h"
 #include "platform/http/recorder.h"
+#include "support/eventually.h"
 
 namespace filemanager {
 namespace {
@@ -214,19 +215,15 @@ TEST_F(LuciGate, TheCookieGoesOnlyToTheSameHost) {
     EXPECT_EQ(seen[0].method, "GET");
 }
 
-// Waits until `check` holds, for at most five seconds.
-template <class Check>
-bool waitFor(Check check) {
-    for (int i = 0; i < 500 && !check(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    return check();
-}
-
 TEST_F(LuciGate, ConfirmationsAreBoundedInTimeAndNumberAndEndWithTheirRequest) {
     using namespace std::chrono_literals;
+    using testsupport::eventually;
+    using testsupport::kEventually;
     luci.setMode(FakeLuci::Mode::silent);
     std::atomic<int> reached{0};
     Handler route = [&reached](auto&, auto&) { ++reached; };
-    // Each request also ends by itself after `life`, so the test ends whatever the gate does.
+    // Each request also ends by itself after `life`, so the test ends whatever the gate does; a
+    // gate that waits that long has no bound of its own.
     auto askThrough = [](const Handler& gate, platform::SteadyClock::duration life) {
         Request r = request("/?host=r", {{"Cookie", "sysauth_http=good-session"}});
         auto [ctx, cancel] = platform::withTimeout(platform::Context::background(), life);
@@ -244,10 +241,10 @@ TEST_F(LuciGate, ConfirmationsAreBoundedInTimeAndNumberAndEndWithTheirRequest) {
     auto start = platform::SteadyClock::now();
     {
         std::vector<std::thread> clients;
-        for (Recorder& reply : replies) clients.emplace_back([&] { reply = askThrough(bounded, 5s); });
+        for (Recorder& reply : replies) clients.emplace_back([&] { reply = askThrough(bounded, kEventually); });
         for (std::thread& t : clients) t.join();
     }
-    EXPECT_LT(platform::SteadyClock::now() - start, 2s);
+    EXPECT_LT(platform::SteadyClock::now() - start, kEventually / 2);
     EXPECT_LE(luci.mostActive(), 2);
     const std::string address = luci.base() + "/cgi-bin/luci";
     for (const Recorder& reply : replies) {
@@ -256,21 +253,21 @@ TEST_F(LuciGate, ConfirmationsAreBoundedInTimeAndNumberAndEndWithTheirRequest) {
                                     R"(\": context deadline exceeded"})"
                                     "\n");
     }
-    EXPECT_TRUE(waitFor([&] { return luci.active() == 0; })) << "LuCI still holds the confirmations";
+    EXPECT_TRUE(eventually([&] { return luci.active() == 0; })) << "LuCI still holds the confirmations";
 
     // A request that ends (its client went away) ends its confirmation with it.
-    Handler patient = luciAuthMiddleware(luci.base(), route, ConfirmLimits{60s, 2});
+    Handler patient = luciAuthMiddleware(luci.base(), route, ConfirmLimits{2 * kEventually, 2});
     start = platform::SteadyClock::now();
     EXPECT_EQ(askThrough(patient, 200ms).status(), 500);
-    EXPECT_LT(platform::SteadyClock::now() - start, 2s);
-    EXPECT_TRUE(waitFor([&] { return luci.active() == 0; }));
+    EXPECT_LT(platform::SteadyClock::now() - start, kEventually);
+    EXPECT_TRUE(eventually([&] { return luci.active() == 0; }));
 
     // Past the bound, requests wait their turn rather than fail.
     luci.setMode(FakeLuci::Mode::confirm);
-    Handler single = luciAuthMiddleware(luci.base(), route, ConfirmLimits{10s, 1});
+    Handler single = luciAuthMiddleware(luci.base(), route, ConfirmLimits{kEventually, 1});
     {
         std::vector<std::thread> clients;
-        for (Recorder& reply : replies) clients.emplace_back([&] { reply = askThrough(single, 10s); });
+        for (Recorder& reply : replies) clients.emplace_back([&] { reply = askThrough(single, kEventually); });
         for (std::thread& t : clients) t.join();
     }
     EXPECT_EQ(reached, 6);

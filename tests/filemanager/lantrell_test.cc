@@ -11,6 +11,7 @@
 #include "fake_luci.h"
 #include "platform/exec/exec.h"
 #include "platform/http/fd_conn.h"
+#include "support/eventually.h"
 #include "support/fixture_tree.h"
 
 namespace filemanager {
@@ -18,6 +19,8 @@ namespace {
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
+using testsupport::eventually;
+using testsupport::kEventually;
 
 // The program next to the test programs' folder: <build>/tests/.. /lantrell.
 std::string lantrellPath() { return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "lantrell"); }
@@ -31,7 +34,7 @@ struct Outcome {
 Outcome run(const std::vector<std::string>& args, const std::string& script = "") {
     std::vector<std::string> argv = {"bash", "-c", script.empty() ? "exec \"$0\" \"$@\"" : script, lantrellPath()};
     argv.insert(argv.end(), args.begin(), args.end());
-    auto [ctx, cancel] = platform::withTimeout(platform::Context::background(), 30s);
+    auto [ctx, cancel] = platform::withTimeout(platform::Context::background(), 2 * kEventually);
     auto out = platform::exec::run(ctx, platform::exec::Command::args(argv));
     cancel();
     int status = 0;
@@ -95,20 +98,10 @@ TEST_F(Lantrell, StartUpFailuresAreLoggedWithStatusOne) {
     EXPECT_EQ(busy.err.back(), '\n');
 }
 
-// Waits until `check` holds, for at most ten seconds.
-template <class Check>
-bool waitFor(Check check) {
-    for (int i = 0; i < 1000; ++i) {
-        if (check()) return true;
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
-}
-
 std::string ask(const std::string& sock, const std::string& request) {
     auto conn = platform::http::dialUnix(sock);
     if (!conn) return "dial: " + conn.error().message();
-    (*conn)->setReadDeadline(platform::SteadyClock::now() + 10s);
+    (*conn)->setReadDeadline(platform::SteadyClock::now() + kEventually);
     if (auto err = (*conn)->write(request)) return "write: " + err.message();
     std::string reply;
     char buf[4096];
@@ -138,7 +131,7 @@ TEST_F(Lantrell, SocketModeServesAndRemovesItsSocketOnSigterm) {
     std::thread runner([&] { result = run({sock, dir, luci.base(), pidFile}, script); });
 
     struct stat st;
-    bool up = waitFor([&] { return ::stat(sock.c_str(), &st) == 0 && S_ISSOCK(st.st_mode); });
+    bool up = eventually([&] { return ::stat(sock.c_str(), &st) == 0 && S_ISSOCK(st.st_mode); });
     EXPECT_TRUE(up);
     if (up) {
         std::string listed = ask(sock,
@@ -150,7 +143,7 @@ TEST_F(Lantrell, SocketModeServesAndRemovesItsSocketOnSigterm) {
         EXPECT_TRUE(refused.ends_with("\r\n\r\n{\"error\":\"invalid host\"}\n")) << refused;
     }
     pid_t pid = 0;
-    EXPECT_TRUE(waitFor([&] { return (std::ifstream(pidFile) >> pid) && pid > 0; }));
+    EXPECT_TRUE(eventually([&] { return (std::ifstream(pidFile) >> pid) && pid > 0; }));
     if (pid > 0) ::kill(pid, SIGTERM);
     runner.join();
     EXPECT_EQ(result.out, "Server started:\n- Listen on unix socket: " + sock + "\n- Working directory: " + dir +
@@ -162,12 +155,13 @@ TEST_F(Lantrell, RaisesItsOpenFileLimitAtStart) {
     testing::FakeLuci luci("good");
     const std::string sock = tmp.path("/fm.sock");
     const std::string pidFile = tmp.path("/pid");
-    // Started with a low soft limit under a higher hard one; reports what the running program has.
-    const std::string script = R"(
+    // Started with a low soft limit under a higher hard one; reports what the running program has
+    // once it listens.
+    const std::string script = testsupport::kShellEventually + R"(
         ulimit -Sn 256 && ulimit -Hn 4096 || exit 9
         "$0" -sock "$1" -dir "$2" -luci "$3" &
         echo $! > "$4"
-        for i in $(seq 500); do [ -S "$1" ] && break; sleep 0.01; done
+        eventually test -S "$1" || { kill $!; exit 8; }
         grep "Max open files" /proc/$!/limits
         kill $!
         wait $!)";

@@ -3,18 +3,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <thread>
-
 #include "filemanager/download_routes.h"
 #include "filemanager/free_name.h"
 #include "sandboxed.h"
+#include "support/eventually.h"
 #include "support/loopback_server.h"
 #include "workspace.h"
 
 namespace filemanager {
 namespace {
 
-using namespace std::chrono_literals;
 using testing::expectReply;
 using testing::postForm;
 using testing::queryForm;
@@ -36,6 +34,16 @@ std::optional<std::string> answer(const SeenRequest& r) {
     return testnet::reply(500, "");
 }
 
+// The record under `name` once Done, or the last one seen when it never is.
+DownloadProgress finished(Downloads& downloads, const std::string& name) {
+    std::optional<DownloadProgress> p;
+    EXPECT_TRUE(testsupport::eventually([&] {
+        p = downloads.table().find(name);
+        return p && p->Done;
+    })) << name;
+    return p.value_or(DownloadProgress{});
+}
+
 class UrlDownload : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -47,17 +55,7 @@ protected:
     Reply start(const std::string& url, const std::string& filename, const std::string& dir = "dl") {
         return handleDownloadUrl(downloads, postForm({{"url", url}, {"filename", filename}, {"dir", dir}}));
     }
-    // The record under `name` once Done, or the last one seen after 20 s.
-    DownloadProgress finished(const std::string& name) {
-        std::optional<DownloadProgress> p;
-        for (int i = 0; i < 2000; ++i) {
-            p = downloads.table().find(name);
-            if (p && p->Done) break;
-            std::this_thread::sleep_for(10ms);
-        }
-        EXPECT_TRUE(p && p->Done) << name;
-        return p.value_or(DownloadProgress{});
-    }
+    DownloadProgress finished(const std::string& name) { return filemanager::finished(downloads, name); }
 
     Workspace ws;
     LoopbackServer server{answer};
@@ -108,8 +106,7 @@ TEST_F(UrlDownload, OutcomesOfOneTransfer) {
     // Refused replies create nothing, not even the directory.
     Downloads fresh(ws.opts.dir);
     fresh.start(server.url("/missing"), "x", "never/made");
-    for (int i = 0; i < 2000 && !(fresh.table().find("x") && fresh.table().find("x")->Done); ++i)
-        std::this_thread::sleep_for(10ms);
+    filemanager::finished(fresh, "x");
     EXPECT_FALSE(ws.exists("never"));
 }
 
@@ -183,17 +180,13 @@ TEST(UrlDownloadOnAFullDisk, WriteFailureEndsTheTransferAndKeepsWhatWasWritten) 
     LoopbackServer server([&](const SeenRequest&) { return testnet::reply(200, big); });
     Downloads downloads(disk);
     downloads.start(server.url("/big"), "big.bin", "dl");
-    std::optional<DownloadProgress> p;
-    for (int i = 0; i < 2000 && !(p && p->Done); ++i) {
-        std::this_thread::sleep_for(10ms);
-        p = downloads.table().find("big.bin");
-    }
-    ASSERT_TRUE(p && p->Done);
-    EXPECT_EQ(p->Error, "write " + disk + "/dl/big.bin: no space left on device");
-    EXPECT_EQ(p->Total, 400 << 10);
-    EXPECT_GT(p->Current, 0);
+    DownloadProgress p = finished(downloads, "big.bin");
+    ASSERT_TRUE(p.Done);
+    EXPECT_EQ(p.Error, "write " + disk + "/dl/big.bin: no space left on device");
+    EXPECT_EQ(p.Total, 400 << 10);
+    EXPECT_GT(p.Current, 0);
     // The chunk that failed may have been written in part; it is not counted.
-    EXPECT_GE(static_cast<int64_t>(std::filesystem::file_size(disk + "/dl/big.bin")), p->Current);
+    EXPECT_GE(static_cast<int64_t>(std::filesystem::file_size(disk + "/dl/big.bin")), p.Current);
 }
 
 TEST(FreeName, CandidatesAndExclusiveClaims) {

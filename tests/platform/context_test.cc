@@ -9,6 +9,8 @@
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
+
 namespace {
 
 using namespace std::chrono_literals;
@@ -111,8 +113,8 @@ TEST(Context, DeadlineEndsContextAndWakesWaiters) {
     auto [child, childCancel] = platform::withCancel(ctx);
     ASSERT_TRUE(child.deadline());
     auto start = platform::SteadyClock::now();
-    EXPECT_TRUE(child.waitFor(5s));
-    EXPECT_LT(platform::SteadyClock::now() - start, 2s);
+    EXPECT_TRUE(child.waitFor(testsupport::kEventually));
+    EXPECT_LT(platform::SteadyClock::now() - start, testsupport::kEventually / 2);
     EXPECT_TRUE(child.err().is(platform::deadlineExceeded()));
     cancel();
     childCancel();

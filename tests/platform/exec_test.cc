@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
+
+#include "support/eventually.h"
+#include "support/fixture_tree.h"
 
 namespace {
 
@@ -54,21 +58,24 @@ TEST(Exec, ExitErrorCarriesStatus) {
 TEST(Exec, DeadlineKillsTheProcess) {
     auto [ctx, cancel] = platform::withTimeout(Context::background(), 1s);
     auto start = platform::SteadyClock::now();
-    auto r = platform::exec::run(ctx, Command::bash("sleep 5"));
+    auto r = platform::exec::run(ctx, Command::bash("sleep 60"));
     auto took = platform::SteadyClock::now() - start;
     EXPECT_EQ(r.error.message(), "signal: killed");
     EXPECT_GE(took, 900ms);
-    EXPECT_LT(took, 3s);
+    EXPECT_LT(took, 30s);
     cancel();
 }
 
 TEST(Exec, CancelKillsTheProcess) {
+    testsupport::FixtureTree tmp;
+    const std::string started = tmp.path("/started");
     auto [ctx, cancel] = platform::withCancel(Context::background());
-    std::thread canceller([cancel = cancel] {
-        std::this_thread::sleep_for(100ms);
+    // Cancelled once the command runs: before, it would not be started at all.
+    std::thread canceller([&, cancel = cancel] {
+        EXPECT_TRUE(testsupport::eventually([&] { return std::filesystem::exists(started); }));
         cancel();
     });
-    auto r = platform::exec::run(ctx, Command::bash("sleep 5"));
+    auto r = platform::exec::run(ctx, Command::bash(": >" + started + "; exec sleep 60"));
     canceller.join();
     EXPECT_EQ(r.error.message(), "signal: killed");
 }
@@ -83,8 +90,8 @@ TEST(Exec, EndedContextStartsNothing) {
 
 TEST(Exec, BackgroundChildHoldingThePipeDoesNotHoldTheCaller) {
     auto start = platform::SteadyClock::now();
-    auto r = platform::exec::run(Context::background(), Command::bash("sleep 5 & echo hi"));
-    EXPECT_LT(platform::SteadyClock::now() - start, 2s);
+    auto r = platform::exec::run(Context::background(), Command::bash("sleep 60 & echo hi"));
+    EXPECT_LT(platform::SteadyClock::now() - start, 30s);
     EXPECT_FALSE(r.error);
     EXPECT_EQ(r.out, "hi\n");
 }

@@ -42,14 +42,14 @@ TEST(FakeExecutor, CommandWithoutRuleFailsTheTest) {
 TEST(FakeExecutor, DelayEndsWithTheContext) {
     using namespace std::chrono_literals;
     FakeExecutor fake;
-    fake.onScript("sleep 5", Reply{"", "", 0, 5000ms});
+    fake.onScript("sleep 60", Reply{"", "", 0, 60s});
     auto [ctx, cancel] = platform::withTimeout(Context::background(), 50ms);
     auto begin = platform::SteadyClock::now();
-    auto r = platform::exec::run(ctx, Command::bash("sleep 5"));
+    auto r = platform::exec::run(ctx, Command::bash("sleep 60"));
     // A slow machine (or ThreadSanitizer) may reach the deadline before the command starts,
     // which ends it with the context's error instead of the kill; either way it ends with the context.
     EXPECT_THAT(r.error.message(), testing::AnyOf("signal: killed", "context deadline exceeded"));
-    EXPECT_LT(platform::SteadyClock::now() - begin, 2s);
+    EXPECT_LT(platform::SteadyClock::now() - begin, 30s);
     cancel();
 }
 

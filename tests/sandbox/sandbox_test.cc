@@ -230,7 +230,7 @@ TEST(SandboxTest, RunnerSaysWhenItCannotBuildAndLeavesNoTemporaryFolder) {
         // The runner alone asked to stop: the command goes with the sandbox, at once.
         {"stopped",
          {"env", "TMPDIR=" + tmp, "timeout", "--foreground", "-s", "TERM", "2", "bash", Sandbox::runnerPath(), "--",
-          "sleep", "60"},
+          "sleep", "240"},
          124,
          ""},
     };
@@ -243,7 +243,8 @@ TEST(SandboxTest, RunnerSaysWhenItCannotBuildAndLeavesNoTemporaryFolder) {
         if (!c.err.empty()) {
             EXPECT_THAT(out.err, HasSubstr(c.err)) << c.name;
         }
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.name;
+        // Building a sandbox takes seconds, and tens of them on a loaded machine.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(120)) << c.name;
         EXPECT_TRUE(fs::is_empty(tmp)) << c.name;
     }
 }

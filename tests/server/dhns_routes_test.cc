@@ -6,14 +6,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "dhns/dhns_client.h"
 #include "dhns/setup_request.h"
 #include "lib/logger/capture_writer.h"
 #include "platform/http/http_test_util.h"
 #include "server/unix_listener.h"
 #include "server/unix_router.h"
+#include "support/eventually.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 
@@ -21,6 +20,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::HasSubstr;
+using testsupport::eventually;
+using testsupport::kEventually;
 
 // One request on a fresh connection: the reply's status line, Connection header and body.
 struct Reply {
@@ -41,14 +42,14 @@ protected:
         if (enabled) s_.dhnsServer = std::make_unique<dhns::DhnsServer>(*log_, plain_, options_);
         router_ = server::UnixRouterInit(s_);
         task_.emplace(socket_, router_.handler(), *log_);
-        for (int i = 0; i < 500 && !platform::http::dialUnix(socket_); ++i) std::this_thread::sleep_for(10ms);
+        ASSERT_TRUE(eventually([&] { return platform::http::dialUnix(socket_).has_value(); }));
     }
     void TearDown() override { task_.reset(); }
 
     std::unique_ptr<platform::http::FdConn> dial() {
         auto c = platform::http::dialUnix(socket_);
         EXPECT_TRUE(c) << c.error().message();
-        (*c)->setReadDeadline(platform::SteadyClock::now() + 10s);
+        (*c)->setReadDeadline(platform::SteadyClock::now() + kEventually);
         return std::move(*c);
     }
     Reply ask(const std::string& request) {
@@ -136,7 +137,7 @@ TEST_F(DhnsRoutes, TunnelCarriesTheBytesReadWithItsHead) {
     httptest::send(*c, *dhns::setupHead(dhns::kForwardPath, dhns::kTargetAddrHeader, "127.0.0.1:22") + "early,");
     auto peer = target->accept();
     ASSERT_TRUE(peer);
-    (*peer)->setReadDeadline(platform::SteadyClock::now() + 10s);
+    (*peer)->setReadDeadline(platform::SteadyClock::now() + kEventually);
     httptest::send(*c, "late");
     std::string got;
     char buf[64];
@@ -166,11 +167,7 @@ TEST_F(DhnsRoutes, NamespaceProcessAnswersTheBackEnd) {
     auto nsLines = std::make_shared<loggertest::CaptureWriter>();
     logger::PlainLogger nsLog(nsLines);
     dhns::DhnsClient ns(socket_, nsLog, {.tunnels = {}, .retryAfter = 50ms});
-    bool alive = false;
-    for (int i = 0; i < 100 && !alive; ++i) {
-        alive = s_.dhnsServer->alive(platform::Context::background());
-    }
-    EXPECT_TRUE(alive);
+    EXPECT_TRUE(eventually([&] { return s_.dhnsServer->alive(platform::Context::background()); }));
 
     testsupport::FakeExecutor fake;
     fake.on([](const platform::exec::Command&) { return true; }, {});

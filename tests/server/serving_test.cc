@@ -17,12 +17,14 @@
 #include "server/reply.h"
 #include "server/unix_listener.h"
 #include "server/unix_router.h"
+#include "support/eventually.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using namespace std::chrono_literals;
 using platform::Error;
+using testsupport::eventually;
+using testsupport::kEventually;
 
 class TempDir {
 public:
@@ -105,9 +107,9 @@ TEST(UnixListenerTask, KeepsConnectionsOpenUnlessTheRouteClosesThem) {
     const std::string path = tmp.path + "/local.sock";
     server::UnixListenerTask task(path, router.handler(), *log);
     platform::Result<platform::http::ConnPtr> conn = platform::fail("not yet");
-    for (int i = 0; i < 200 && !conn; ++i, std::this_thread::sleep_for(10ms)) conn = platform::http::dialUnix(path);
+    eventually([&] { return (conn = platform::http::dialUnix(path)).has_value(); });
     ASSERT_TRUE(conn.has_value()) << conn.error().message();
-    (*conn)->setReadDeadline(platform::SteadyClock::now() + 10s);
+    (*conn)->setReadDeadline(platform::SteadyClock::now() + kEventually);
 
     httptest::ReplyReader reader(**conn);
     httptest::send(**conn, "GET /api/dhns/state/ HTTP/1.1\r\nHost: x\r\n\r\n");
@@ -130,7 +132,7 @@ TEST(UnixListenerTask, AFailedListenIsOneWarning) {
     platform::http::Router router;
     {
         server::UnixListenerTask task(tmp.path + "/missing/deeper/local.sock", router.handler(), *log);
-        for (int i = 0; i < 500 && lines->lines().empty(); ++i) std::this_thread::sleep_for(10ms);
+        eventually([&] { return !lines->lines().empty(); });
     }
     ASSERT_EQ(lines->lines().size(), 1u);
     EXPECT_NE(lines->lines()[0].find("listen unix addr failed, err= listen unix " + tmp.path +
@@ -172,12 +174,11 @@ TEST(RequestContext, AClientLeavingKillsTheOperationsCommand) {
     auto conn = server.connect();
     httptest::send(*conn,
                    "GET /api/slow/ HTTP/1.1\r\nHost: x\r\nX-Forwarded-Sid: 0123456789abcdef0123456789abcdef\r\n\r\n");
-    for (int i = 0; i < 500 && !fs::exists(started); ++i) std::this_thread::sleep_for(10ms);
-    ASSERT_TRUE(fs::exists(started));
+    ASSERT_TRUE(eventually([&] { return fs::exists(started); }));
     conn->close();
 
     auto done = ran.get_future();
-    ASSERT_EQ(done.wait_for(10s), std::future_status::ready);
+    ASSERT_EQ(done.wait_for(kEventually), std::future_status::ready);
     EXPECT_EQ(done.get().error.message(), "signal: killed");
 }
 

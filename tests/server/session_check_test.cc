@@ -7,16 +7,20 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <set>
 #include <thread>
 
+#include "support/eventually.h"
 #include "support/fake_executor.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 using platform::Context;
+using testsupport::eventually;
+using testsupport::kEventually;
 
 // A session store whose answers wait until the test opens it; every id it is asked about is live.
 class HeldStore {
@@ -41,10 +45,10 @@ public:
         open_ = true;
         cv_.notify_all();
     }
-    // Waits (at most 5 s) until `pred` holds for the store's state.
+    // Waits until `pred` holds for the store's state.
     bool until(const std::function<bool(const HeldStore&)>& pred) {
         std::unique_lock lock(mu_);
-        return cv_.wait_for(lock, 5s, [&] { return pred(*this); });
+        return cv_.wait_for(lock, kEventually, [&] { return pred(*this); });
     }
     std::vector<std::string> asked() {
         std::lock_guard lock(mu_);
@@ -65,15 +69,6 @@ private:
     int maxRunning_ = 0;
     std::vector<std::string> asked_;
 };
-
-// Polls what only the checker knows, for at most 5 s.
-bool eventually(const std::function<bool()>& pred) {
-    for (int i = 0; i < 5000; ++i) {
-        if (pred()) return true;
-        std::this_thread::sleep_for(1ms);
-    }
-    return pred();
-}
 
 std::string sid(int n) { return fmt::format("{:032x}", n + 1); }
 
@@ -137,7 +132,8 @@ TEST(SessionCheck, ARequestThatEndsStopsWaiting) {
 
 TEST(SessionCheck, OnlyAFewQuestionsRunAtOnce) {
     HeldStore store;
-    server::SessionCheck check(2000ms, std::chrono::steady_clock::now, std::ref(store));
+    // Cached for long enough that the checks below find every confirmation fresh.
+    server::SessionCheck check(kEventually, std::chrono::steady_clock::now, std::ref(store));
     std::vector<std::unique_ptr<Waiter>> waiters;
     for (int i = 0; i < 10; ++i) waiters.push_back(std::make_unique<Waiter>(check, sid(i)));
     ASSERT_TRUE(eventually([&] { return check.waiting() == 10; }));
@@ -170,10 +166,10 @@ public:
         std::lock_guard lock(mu_);
         return asked_;
     }
-    // Waits (at most 5 s) until `n` questions were asked.
+    // Waits until `n` questions were asked.
     bool askedReaches(int n) {
         std::unique_lock lock(mu_);
-        return cv_.wait_for(lock, 5s, [&] { return asked_ >= n; });
+        return cv_.wait_for(lock, kEventually, [&] { return asked_ >= n; });
     }
 
 private:
@@ -231,11 +227,14 @@ TEST(SessionCheck, ABusySessionIsAskedAgainBeforeItsConfirmationRunsOut) {
 TEST(SessionCheck, ASlowSessionStoreIsAskedOnce) {
     const std::string kLive = "0123456789abcdef0123456789abcdef";
     testsupport::FakeExecutor fake;
+    std::promise<void> answer;
     fake.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
-                {.out = R"({"values":{"token":"5a1e"}})", .delay = 300ms});
+                {.out = R"({"values":{"token":"5a1e"}})", .until = answer.get_future().share()});
     server::SessionCheck check(2000ms);
     std::vector<std::unique_ptr<Waiter>> waiters;
     for (int i = 0; i < 8; ++i) waiters.push_back(std::make_unique<Waiter>(check, kLive));
+    ASSERT_TRUE(eventually([&] { return check.waiting() == 8; }));
+    answer.set_value();
     for (auto& w : waiters) EXPECT_TRUE(w->result());
     EXPECT_EQ(fake.calls().size(), 1u);
 }

@@ -4,6 +4,8 @@
 
 #include <fmt/ranges.h>
 
+#include "support/eventually.h"
+
 namespace testsupport {
 
 using platform::exec::Command;
@@ -62,7 +64,13 @@ Output FakeExecutor::run(const platform::Context& ctx, const Command& cmd) {
         out.error = ctx.err();
         return out;
     }
-    if (reply.delay.count() > 0 && ctx.waitFor(reply.delay)) {
+    bool killed = reply.delay.count() > 0 && ctx.waitFor(reply.delay);
+    if (!killed && reply.until.valid()) {
+        eventually(
+            [&] { return ctx.done() || reply.until.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+        killed = ctx.done();
+    }
+    if (killed) {
         out.error = platform::Error(std::make_shared<platform::exec::ExitError>(-1, SIGKILL));
         return out;
     }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,6 +18,9 @@ struct Reply {
     std::string err;
     int status = 0;
     std::chrono::milliseconds delay{0};  // the context's end cuts it short, as a kill would
+    // When valid, the command also runs until the test makes it ready (at most the shared
+    // limit), so a test lets it end once it has seen what happens meanwhile; cut short likewise.
+    std::shared_future<void> until;
 };
 
 class FakeExecutor : public platform::exec::Executor {

@@ -9,7 +9,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <thread>
 
 namespace testsupport {
 
@@ -49,17 +48,12 @@ bool Pty::spawn(const std::vector<std::string>& argv) {
 }
 
 int Pty::wait(std::chrono::milliseconds limit) {
-    auto until = std::chrono::steady_clock::now() + limit;
-    for (;;) {
-        int status = 0;
-        pid_t done = ::waitpid(child_, &status, WNOHANG);
-        if (done == child_) {
-            child_ = -1;
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        if (done < 0 || std::chrono::steady_clock::now() >= until) return -1;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    int status = 0;
+    pid_t done = 0;
+    eventually([&] { return (done = ::waitpid(child_, &status, WNOHANG)) != 0; }, limit);
+    if (done != child_) return -1;
+    child_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
 bool Pty::readSome(std::chrono::milliseconds limit) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/fd.h"
+#include "support/eventually.h"
 
 namespace testsupport {
 
@@ -30,16 +31,16 @@ public:
     // standard input, output and error.
     bool spawn(const std::vector<std::string>& argv);
     // The spawned program's exit status (128+N for signal N); -1 when it did not end in time.
-    int wait(std::chrono::milliseconds limit = std::chrono::seconds(10));
+    int wait(std::chrono::milliseconds limit = kEventually);
 
     // Reads until the output since the last expectation holds `text`; false at the time limit
     // or when the other side closed first.
-    bool expect(std::string_view text, std::chrono::milliseconds limit = std::chrono::seconds(10));
+    bool expect(std::string_view text, std::chrono::milliseconds limit = kEventually);
     void send(std::string_view keys);
     // Everything read so far.
     const std::string& transcript() const { return transcript_; }
     // Reads what is left until the other side closes, for at most `limit`.
-    void drain(std::chrono::milliseconds limit = std::chrono::seconds(5));
+    void drain(std::chrono::milliseconds limit = kEventually);
 
 private:
     // One read of at most what is there, waiting at most `limit`; false on close or time-out.

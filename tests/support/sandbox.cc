@@ -11,6 +11,7 @@
 
 #include "platform/context.h"
 #include "platform/exec/exec.h"
+#include "support/eventually.h"
 
 namespace fs = std::filesystem;
 
@@ -18,8 +19,9 @@ namespace testsupport {
 
 namespace {
 
-// Long enough for a slow machine, short enough that a hung command fails the test.
-constexpr std::chrono::seconds kRunTimeout{120};
+// Long enough for a loaded machine (the longest runs, on disk images, take two minutes on two
+// busy cores), short enough that a hung command fails the test before ctest's limit ends it.
+constexpr auto kRunTimeout = 4 * kEventually;
 
 int statusOf(const platform::Error& error) {
     if (!error) return 0;

@@ -14,11 +14,10 @@
 
 #include "platform/exec/exec.h"
 #include "platform/quote.h"
+#include "support/eventually.h"
 
 namespace testsupport {
 namespace {
-
-using namespace std::chrono_literals;
 
 // A loopback port nothing listens on now.
 uint16_t freePort() {
@@ -75,7 +74,7 @@ TlsServer::TlsServer(const TestCa& ca, const std::string& cwd, std::vector<std::
     auto [ctx, stop] = platform::withCancel(platform::Context::background());
     stop_ = stop;
     thread_ = std::thread([ctx = ctx, line] { platform::exec::run(ctx, platform::exec::Command::bash(line)); });
-    for (int i = 0; i < 100 && !accepts(port_); ++i) std::this_thread::sleep_for(50ms);
+    EXPECT_TRUE(eventually([&] { return accepts(port_); })) << "openssl s_server did not listen";
 }
 
 TlsServer::~TlsServer() {

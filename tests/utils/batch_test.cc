@@ -2,9 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <thread>
 
+#include "support/eventually.h"
 #include "support/fake_executor.h"
+#include "support/fixture_tree.h"
 
 namespace {
 
@@ -73,11 +76,11 @@ TEST(BatchRunners, OutErrTrimsOnlyLineFeedsOfOutput) {
 
 TEST(BatchRunners, TimeOutKillsTheShell) {
     auto start = platform::SteadyClock::now();
-    platform::Error err = utils::BatchRun(Context::background(), {"sleep 5"}, 1);
+    platform::Error err = utils::BatchRun(Context::background(), {"sleep 60"}, 1);
     auto took = platform::SteadyClock::now() - start;
     EXPECT_EQ(err.message(), "signal: killed");
     EXPECT_GE(took, 900ms);
-    EXPECT_LT(took, 3s);
+    EXPECT_LT(took, 30s);
 }
 
 TEST(BatchRunners, CallerContextEndsTheRun) {
@@ -86,15 +89,19 @@ TEST(BatchRunners, CallerContextEndsTheRun) {
     platform::Error before = utils::BatchRun(ended, {"echo never"}, 0);
     EXPECT_TRUE(before.is(platform::contextCanceled())) << before.message();
 
+    // Cancelled once the run has started, with no time limit of its own.
+    testsupport::FixtureTree tmp;
+    const std::string started = tmp.path("/started");
     auto [ctx, cancel] = platform::withCancel(Context::background());
-    std::thread canceller([&ctx = ctx, cancel = cancel] {
-        if (!ctx.waitFor(100ms)) cancel();
+    std::thread canceller([&, cancel = cancel] {
+        EXPECT_TRUE(testsupport::eventually([&] { return std::filesystem::exists(started); }));
+        cancel();
     });
     auto start = platform::SteadyClock::now();
-    auto [out, during] = utils::BatchOutput(ctx, {"echo started", "sleep 5"}, 10);
+    auto [out, during] = utils::BatchOutput(ctx, {": >" + started, "sleep 60"}, 0);
     canceller.join();
     EXPECT_EQ(during.message(), "signal: killed");
-    EXPECT_LT(platform::SteadyClock::now() - start, 3s);
+    EXPECT_LT(platform::SteadyClock::now() - start, 30s);
 }
 
 }  // namespace

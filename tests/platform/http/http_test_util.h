@@ -15,19 +15,21 @@
 
 #include "platform/http/fd_conn.h"
 #include "platform/http/server.h"
+#include "support/eventually.h"
 
 namespace httptest {
 
 using namespace std::chrono_literals;
 using platform::http::ConnPtr;
 
-// Aborts the test program when a test outlives `limit`, naming the test.
+// Aborts the test program, naming the test, when a test outlives a few of the longest waits:
+// only a hang gets that far.
 class Watchdog {
 public:
-    explicit Watchdog(std::chrono::seconds limit = std::chrono::seconds(20)) {
-        thread_ = std::thread([this, limit] {
+    Watchdog() {
+        thread_ = std::thread([this] {
             std::unique_lock lock(mu_);
-            if (!cv_.wait_for(lock, limit, [this] { return done_; })) {
+            if (!cv_.wait_for(lock, 4 * testsupport::kEventually, [this] { return done_; })) {
                 auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
                 std::fprintf(stderr, "watchdog: %s.%s hung\n", info ? info->test_suite_name() : "?",
                              info ? info->name() : "?");
@@ -80,9 +82,9 @@ public:
     void close() { server_.close(); }
 
     ConnPtr connect() const {
-        auto conn = unix() ? platform::http::dialUnix(addr_) : platform::http::dialTCP(addr_, 5000ms);
+        auto conn = unix() ? platform::http::dialUnix(addr_) : platform::http::dialTCP(addr_, testsupport::kEventually);
         if (!conn) throw std::runtime_error(conn.error().message());
-        (*conn)->setReadDeadline(platform::SteadyClock::now() + 10s);
+        (*conn)->setReadDeadline(platform::SteadyClock::now() + testsupport::kEventually);
         return std::move(*conn);
     }
 

@@ -9,12 +9,15 @@
 
 #include "http_test_util.h"
 #include "platform/exec/exec.h"
+#include "support/eventually.h"
 
 namespace {
 
 using namespace httptest;
 using platform::http::Request;
 using platform::http::ResponseWriter;
+using testsupport::eventually;
+using testsupport::kEventually;
 
 void hello(ResponseWriter& w, Request&) { w.write("hello"); }
 
@@ -60,27 +63,30 @@ bool sanitized() {
 #endif
 }
 
-// How long until the server ends the connection, reading whatever it sends; nullopt when
-// it is still open after `limit`.
-std::optional<std::chrono::milliseconds> closedWithin(platform::http::Conn& conn, std::chrono::milliseconds limit) {
-    auto begin = platform::SteadyClock::now();
-    conn.setReadDeadline(begin + limit);
+// How long after `since` the server ended the connection, reading whatever it sends; nullopt
+// when it is still open `limit` after `since`. Taken from before the server's time starts, the
+// time is never shorter than the server's, however late this thread runs.
+std::optional<std::chrono::milliseconds> closedAfter(platform::http::Conn& conn,
+                                                     platform::SteadyClock::time_point since,
+                                                     std::chrono::milliseconds limit = kEventually) {
+    conn.setReadDeadline(since + limit);
     char buf[256];
     for (;;) {
         auto got = conn.read(buf, sizeof buf);
         if (!got && got.error().message().find("i/o timeout") != std::string::npos) {
-            conn.setReadDeadline(platform::SteadyClock::now() + 10s);
+            conn.setReadDeadline(platform::SteadyClock::now() + kEventually);
             return std::nullopt;
         }
         if (!got || *got == 0) {
-            return std::chrono::duration_cast<std::chrono::milliseconds>(platform::SteadyClock::now() - begin);
+            return std::chrono::duration_cast<std::chrono::milliseconds>(platform::SteadyClock::now() - since);
         }
     }
 }
 
 TEST(ServerLimits, HeadTimeoutClosesSlowHeadsOnly) {
     Watchdog dog;
-    constexpr auto kTimeout = 300ms;
+    // Long enough that a client thread held up by a loaded machine still sends its head in time.
+    constexpr auto kTimeout = 1000ms;
     TestServer server(
         [](ResponseWriter& w, Request& r) {
             // A body that comes slowly is not held to the head's time.
@@ -104,23 +110,24 @@ TEST(ServerLimits, HeadTimeoutClosesSlowHeadsOnly) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        auto since = platform::SteadyClock::now();
         auto conn = server.connect();
         if (!c.sent.empty()) send(*conn, c.sent);
-        auto closed = closedWithin(*conn, 5s);
+        auto closed = closedAfter(*conn, since);
         ASSERT_TRUE(closed);
         EXPECT_GE(*closed, kTimeout - 50ms);
     }
 
-    // The head trickles in within the time; the body takes longer; then the connection idles.
+    // The head comes in pieces within the time; the body takes longer; then the connection idles.
     Session session(server);
     send(*session.conn, "POST / HTTP/1.1\r\n");
-    std::this_thread::sleep_for(kTimeout / 3);
     send(*session.conn, "Host: x\r\nContent-Length: 4\r\n\r\nab");
     std::this_thread::sleep_for(kTimeout * 2);
+    auto since = platform::SteadyClock::now();
     auto [head, body] = session.ask("cd");
     EXPECT_EQ(body, "body=abcd");
     // The next head has its own time, from the end of the reply.
-    auto closed = closedWithin(*session.conn, 5s);
+    auto closed = closedAfter(*session.conn, since);
     ASSERT_TRUE(closed);
     EXPECT_GE(*closed, kTimeout - 50ms);
 }
@@ -157,7 +164,7 @@ TEST(ServerLimits, NoHeadTimeoutByDefault) {
     Watchdog dog;
     TestServer server(hello);
     Session session(server);
-    EXPECT_FALSE(closedWithin(*session.conn, 700ms));
+    EXPECT_FALSE(closedAfter(*session.conn, platform::SteadyClock::now(), 700ms));
     EXPECT_EQ(session.ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
 }
 
@@ -167,7 +174,7 @@ TEST(ServerLimits, StalledLargeHeadsHoldLittleMemory) {
     if (sanitized()) GTEST_SKIP() << "resident memory is meaningless under sanitizers";
     constexpr int kClients = 400;
     if (!canOpen(2 * kClients + 64)) GTEST_SKIP() << "too few descriptors allowed";
-    Watchdog dog(60s);
+    Watchdog dog;
     TestServer server(hello);
     const std::string head = "GET / HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(1 << 20, 'a');
     long before = residentKiB();
@@ -193,17 +200,15 @@ TEST(ServerLimits, StalledLargeHeadsHoldLittleMemory) {
     // tight on 8 of them).
     EXPECT_LE(grown, 128 * 1000) << "KiB for " << kClients << " stalled heads";
     // Refused clients are answered 431 as their threads get to them.
-    int refused = 0;
-    auto until = platform::SteadyClock::now() + 10s;
-    while (refused == 0 && platform::SteadyClock::now() < until) {
+    EXPECT_TRUE(eventually([&] {
         for (auto& conn : conns) {
             conn->setReadDeadline(platform::SteadyClock::now() + 1ms);
             char buf[64];
             auto got = conn->read(buf, sizeof buf);
-            if (got && std::string_view(buf, *got).starts_with("HTTP/1.1 431 ")) ++refused;
+            if (got && std::string_view(buf, *got).starts_with("HTTP/1.1 431 ")) return true;
         }
-    }
-    EXPECT_GT(refused, 0) << "the budget for unfinished heads was never spent";
+        return false;
+    })) << "the budget for unfinished heads was never spent";
     // Served as ever once they are gone.
     conns.clear();
     EXPECT_EQ(Session(server).ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
@@ -215,7 +220,7 @@ TEST(ServerLimits, MemoryComesBackAfterConnectionsClose) {
     if (sanitized()) GTEST_SKIP() << "resident memory is meaningless under sanitizers";
     constexpr int kClients = 4000;
     if (!canOpen(2 * kClients + 64)) GTEST_SKIP() << "too few descriptors allowed";
-    Watchdog dog(60s);
+    Watchdog dog;
     TestServer server(hello);
     long fresh = residentKiB();
     {
@@ -226,12 +231,11 @@ TEST(ServerLimits, MemoryComesBackAfterConnectionsClose) {
         EXPECT_GT(residentKiB() - fresh, 8 * 1024) << "the connections should cost memory while open";
     }
     long after = 0;
-    for (int i = 0; i < 50; ++i) {
-        std::this_thread::sleep_for(100ms);
+    auto givenBack = [&] {
         after = residentKiB();
-        if (after - fresh <= 2048) break;
-    }
-    EXPECT_LE(after - fresh, 2048) << "KiB still held; fresh " << fresh;
+        return after - fresh <= 2048;
+    };
+    EXPECT_TRUE(eventually(givenBack)) << after - fresh << " KiB still held; fresh " << fresh;
 }
 
 // Closing the server ends what runs under it at once: requests' contexts (so their commands
@@ -242,6 +246,10 @@ TEST(ServerLimits, CloseEndsRunningRequests) {
     std::atomic<int> finished{0};
     std::promise<std::string> commandOutcome;
     std::promise<bool> tunnelEnded;
+    // The handlers' own ends come after close() has returned (or, should it wait for them, a
+    // while later), and are waited for.
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
     auto server = std::make_unique<TestServer>([&](ResponseWriter& w, Request& r) {
         if (r.path() == "/command") {
             ++started;
@@ -250,9 +258,9 @@ TEST(ServerLimits, CloseEndsRunningRequests) {
         } else {
             auto conn = w.takeOver();
             ++started;
-            tunnelEnded.set_value(r.context().waitFor(10s));
+            tunnelEnded.set_value(r.context().waitFor(kEventually));
         }
-        std::this_thread::sleep_for(1s);  // the handler's own end is waited for
+        released.wait_for(kEventually);
         ++finished;
     });
     Session command(*server);
@@ -260,17 +268,18 @@ TEST(ServerLimits, CloseEndsRunningRequests) {
     Session idle(*server);
     send(*command.conn, "GET /command HTTP/1.1\r\nHost: x\r\n\r\n");
     send(*tunnel.conn, "GET /tunnel HTTP/1.1\r\nHost: x\r\n\r\n");
-    while (started < 2) std::this_thread::sleep_for(5ms);
+    ASSERT_TRUE(eventually([&] { return started == 2; }));
 
-    auto begin = platform::SteadyClock::now();
-    server->close();
-    EXPECT_LT(platform::SteadyClock::now() - begin, 500ms) << "close() must not wait for handlers";
+    auto closing = std::async(std::launch::async, [&] { server->close(); });
+    ASSERT_EQ(closing.wait_for(kEventually), std::future_status::ready) << "close() must not wait for handlers";
     auto outcome = commandOutcome.get_future();
-    ASSERT_EQ(outcome.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(outcome.wait_for(kEventually), std::future_status::ready);
     EXPECT_EQ(outcome.get(), "signal: killed");
     EXPECT_TRUE(tunnelEnded.get_future().get());
-    EXPECT_TRUE(closedWithin(*idle.conn, 2s)) << "an idle connection is closed";
+    EXPECT_TRUE(closedAfter(*idle.conn, platform::SteadyClock::now())) << "an idle connection is closed";
     EXPECT_FALSE(platform::http::dialTCP(server->addr(), 1000ms)) << "no new connection is taken";
+    EXPECT_EQ(finished.load(), 0);
+    release.set_value();
     server.reset();
     EXPECT_EQ(finished.load(), 2);
 }

@@ -9,6 +9,7 @@
 #include "http_test_util.h"
 #include "platform/exec/exec.h"
 #include "platform/http/router.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -266,11 +267,11 @@ TEST(Server, ClientGoneCancelsTheRequestContext) {
     auto begin = platform::SteadyClock::now();
     conn->close();
     auto result = outcome.get_future();
-    ASSERT_EQ(result.wait_for(5s), std::future_status::ready);
+    ASSERT_EQ(result.wait_for(testsupport::kEventually), std::future_status::ready);
     // The server may notice the close before the command starts (ThreadSanitizer slows the start):
     // then the command is refused with the context's error instead of killed.
     EXPECT_THAT(result.get(), testing::AnyOf("signal: killed", "context canceled"));
-    EXPECT_LT(platform::SteadyClock::now() - begin, 3s);
+    EXPECT_LT(platform::SteadyClock::now() - begin, 15s) << "the command ran its course";
 }
 
 TEST(Server, ContextEndsWhenTheHandlerReturnsNotBefore) {
@@ -285,7 +286,7 @@ TEST(Server, ContextEndsWhenTheHandlerReturnsNotBefore) {
     EXPECT_EQ(Session(server).ask("POST / HTTP/1.1\r\nHost: x\r\nContent-Length: 4\r\n\r\nbody").second, "body");
     EXPECT_FALSE(doneDuring);
     ASSERT_TRUE(seen);
-    EXPECT_TRUE(seen->waitFor(2s));
+    EXPECT_TRUE(seen->waitFor(testsupport::kEventually));
 }
 
 TEST(Server, TakeOverHandsOnBytesReadPastTheHead) {

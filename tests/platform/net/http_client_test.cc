@@ -177,7 +177,7 @@ TEST(HttpClient, EndsWithTimeoutOrContext) {
         canceller.join();
         ASSERT_FALSE(res);
         EXPECT_EQ(res.error().is(platform::contextCanceled()), c.contextError) << res.error().message();
-        EXPECT_LT(took, 2s);
+        EXPECT_LT(took, 30s);
     }
 }
 

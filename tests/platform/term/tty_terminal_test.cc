@@ -11,6 +11,7 @@
 #include <future>
 #include <sstream>
 
+#include "support/eventually.h"
 #include "support/pty_process.h"
 
 namespace {
@@ -124,18 +125,16 @@ TEST(TtyTerminal, ThroughAPseudoTerminal) {
 
     // Keys typed before raw mode would be echoed: wait until echo is off.
     auto waitRaw = [&] {
-        for (int i = 0; i < 1000; ++i) {
+        return testsupport::eventually([&] {
             termios now{};
-            if (::tcgetattr(pty.slave(), &now) == 0 && !(now.c_lflag & ECHO)) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        }
-        return false;
+            return ::tcgetattr(pty.slave(), &now) == 0 && !(now.c_lflag & ECHO);
+        });
     };
     auto chosen = std::async(std::launch::async, [&] { return term.select("Reset", {"YES", "NO"}); });
     ASSERT_TRUE(waitRaw());
     pty.send(kDown);
     pty.send("\r");
-    ASSERT_EQ(chosen.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(chosen.wait_for(testsupport::kEventually), std::future_status::ready);
     auto got = chosen.get();
     ASSERT_TRUE(got);
     EXPECT_EQ(*got, "NO");
@@ -143,7 +142,7 @@ TEST(TtyTerminal, ThroughAPseudoTerminal) {
     auto typed = std::async(std::launch::async, [&] { return term.prompt("IP", ipv4Only); });
     ASSERT_TRUE(waitRaw());
     pty.send("1.2\x03");
-    ASSERT_EQ(typed.wait_for(std::chrono::seconds(10)), std::future_status::ready);
+    ASSERT_EQ(typed.wait_for(testsupport::kEventually), std::future_status::ready);
     auto interrupted = typed.get();
     ASSERT_FALSE(interrupted);
     EXPECT_EQ(interrupted.error().message(), "^C");

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
-#include <chrono>
+#include <future>
 
 #include "platform/json/writer.h"
 #include "support/fake_executor.h"
@@ -52,15 +52,15 @@ TEST(AppCheck, StatusFromControlFileAndProcesses) {
 
 TEST(AppInstall, AnswersAtOnceWhateverTheInstallerDoes) {
     testsupport::FakeExecutor exec;
+    std::promise<void> installed;
     exec.onArgs({"orvane-opkg", "install", "app-one"},
-                Reply{.err = "Collected errors", .status = 255, .delay = std::chrono::milliseconds(300)});
-    auto started = std::chrono::steady_clock::now();
+                Reply{.err = "Collected errors", .status = 255, .until = installed.get_future().share()});
     {
         service::AppInstaller installer;
         StringReader body(R"({"name":"app-one"})");
         EXPECT_FALSE(service::AppInstall(installer, body));
-        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(250));
-        EXPECT_EQ(installer.running(), 1u);
+        EXPECT_EQ(installer.running(), 1u) << "answered only once the installation ended";
+        installed.set_value();
     }  // the owner waits for the installation
     ASSERT_EQ(exec.calls().size(), 1u);
     EXPECT_TRUE(exec.calls()[0].mergeOutput);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "support/eventually.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 #include "support/loopback_server.h"
@@ -13,7 +14,6 @@ namespace {
 using testsupport::FakeExecutor;
 using testsupport::FixtureTree;
 using testsupport::Reply;
-using namespace std::chrono_literals;
 
 // A test CA, a certificate it signed for "localhost", and a TLS server on loopback
 // presenting it, for the whole suite.
@@ -85,8 +85,9 @@ TEST_F(ForeignCheckerTest, TlsTestAddressAndNeighbours) {
         fake.onArgs(kLanDevice, c.lan);
 
         const auto now = platform::SteadyClock::time_point{};
-        service::ForeignChecker checker(service::Dialer{5s, c.testRoots ? ca_->caFile() : ""}, [&] { return now; });
-        platform::net::Client client({.timeout = 20s});
+        service::ForeignChecker checker(service::Dialer{testsupport::kEventually, c.testRoots ? ca_->caFile() : ""},
+                                        [&] { return now; });
+        platform::net::Client client({.timeout = testsupport::kEventually});
         auto first = checker.GetStatus(client);
         EXPECT_EQ(first.status, service::netDetecting);
         EXPECT_EQ(first.publicIPv4, "");

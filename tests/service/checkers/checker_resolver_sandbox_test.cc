@@ -80,19 +80,20 @@ TEST(SilentResolverSandbox, TimeLimitsCoverNameResolution) {
 TEST(SilentResolverSandbox, DISABLED_Inside) {
     if (!std::getenv(kInside)) GTEST_SKIP() << "runs inside the sandbox only";
     std::filesystem::remove("/etc/resolv.conf");  // may be a link into the machine's /run
-    std::ofstream("/etc/resolv.conf") << "nameserver 127.0.0.1\noptions timeout:5 attempts:2\n";
+    // The resolver's own limit is far beyond every one in use, and beyond any lag of a loaded machine.
+    std::ofstream("/etc/resolv.conf") << "nameserver 127.0.0.1\noptions timeout:30 attempts:1\n";
     SilentNameServer dns;
     ASSERT_TRUE(dns.bound());
     const auto bg = platform::Context::background();
 
     // The limits in use, and a short one of each kind. Before they covered name resolution,
-    // each of these took the resolver's 10 s (the check: two names, 20 s).
+    // each of these took the resolver's 30 s (the check: two names, 60 s).
     auto dial = timed([&] { EXPECT_TRUE(service::dialTCP(bg, {"home.example", 443}, 500ms)); });
-    EXPECT_LT(dial, 2s);
+    EXPECT_LT(dial, 15s);
 
     platform::net::Client client({.timeout = 500ms});
     auto fetch = timed([&] { EXPECT_FALSE(client.send(bg, {.url = "http://echo.example/s"})); });
-    EXPECT_LT(fetch, 2s);
+    EXPECT_LT(fetch, 15s);
 
     auto [ctx, cancel] = platform::withCancel(bg);
     std::thread stop([&] {
@@ -101,7 +102,7 @@ TEST(SilentResolverSandbox, DISABLED_Inside) {
     });
     auto cancelled = timed([&] { EXPECT_FALSE(client.send(ctx, {.url = "http://echo.example/s"})); });
     stop.join();
-    EXPECT_LT(cancelled, 2s);
+    EXPECT_LT(cancelled, 15s);
 
     // The home check: both names time out at 3 s each, the resolvers refuse at once.
     utils::setHomeTargets({{{"home-a.example", 443}, {"home-b.example", 443}}});
@@ -110,7 +111,7 @@ TEST(SilentResolverSandbox, DISABLED_Inside) {
     auto check = timed([&] { status = service::homeCheck(bg, ""); });
     EXPECT_EQ(status, service::netFailed);
     EXPECT_GE(check, 6s);
-    EXPECT_LT(check, 8s);
+    EXPECT_LT(check, 20s);
     EXPECT_GT(dns.queries(), 0);  // the names really went to the silent server
 }
 

@@ -3,10 +3,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <thread>
 
+#include "support/eventually.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 
@@ -101,10 +105,15 @@ TEST(UbusCall, Failures) {
 
 TEST(UbusCall, EndsWithTheCallersContext) {
     FakeExecutor fake;
-    fake.onArgs(kDump, Reply{"{}", "", 0, 5s});
-    auto [ctx, cancel] = platform::withTimeout(Context::background(), 50ms);
+    fake.onArgs(kDump, Reply{"{}", "", 0, 60s});
+    // Its caller goes once the call runs; before, the call would not start at all.
+    auto [ctx, cancel] = platform::withCancel(Context::background());
+    std::thread caller([&, cancel = cancel] {
+        EXPECT_TRUE(testsupport::eventually([&] { return fake.calls().size() == 1; }));
+        cancel();
+    });
     auto tree = service::UbusCall(ctx, "network.interface", "dump");
-    cancel();
+    caller.join();
     ASSERT_FALSE(tree.has_value());
     EXPECT_EQ(tree.error().message(), "signal: killed");
 }
@@ -169,7 +178,7 @@ TEST_F(RealFakeUbus, AnswersPerMessageFailsAndTimesOut) {
     tree_.write("/ubus/network.interface/status/2-missing.json",
                 R"({"message": {"interface": "gone"}, "exit": 4, "stderr": "Command failed: Not found\n"})");
     tree_.write("/ubus/network.interface/status/3-slow.json",
-                R"({"message": {"interface": "slow"}, "answer": {"up": true}, "delay_ms": 10000})");
+                R"({"message": {"interface": "slow"}, "answer": {"up": true}, "delay_ms": 30000})");
     tree_.write("/ubus/network.interface/status.json", R"({"up": false})");
 
     auto status = [](const platform::Context& ctx, std::string name) {
@@ -180,10 +189,15 @@ TEST_F(RealFakeUbus, AnswersPerMessageFailsAndTimesOut) {
     EXPECT_EQ(status(Context::background(), "wan"), "up");
     EXPECT_EQ(status(Context::background(), "lan"), "down") << "no case matches: the plain answer";
     EXPECT_EQ(status(Context::background(), "gone"), "error: exit status 4");
-    // Long enough for the fake to start and log the call even under the sanitizers.
-    auto [ctx, cancel] = platform::withTimeout(Context::background(), 1s);
-    EXPECT_EQ(status(ctx, "slow"), "error: signal: killed");
+    // Cancelled once the fake has logged the call, while it waits to answer.
+    auto [ctx, cancel] = platform::withCancel(Context::background());
+    auto slow = std::async(std::launch::async, [&, ctx = ctx] { return status(ctx, "slow"); });
+    EXPECT_TRUE(testsupport::eventually([&] {
+        std::string log = tree_.read("/calls.log");
+        return std::count(log.begin(), log.end(), '\n') == 4;
+    }));
     cancel();
+    EXPECT_EQ(slow.get(), "error: signal: killed");
 
     InterfaceState st;
     EXPECT_EQ(service::UbusCallWithObject(Context::background(), "network.device", "status", st).message(),

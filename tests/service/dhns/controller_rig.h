@@ -9,10 +9,10 @@
 #include <deque>
 #include <map>
 #include <mutex>
-#include <thread>
 
 #include "manual_clock.h"
 #include "service/dhns/dhns_controller.h"
+#include "support/eventually.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 
@@ -126,12 +126,12 @@ public:
         awaitIdle();
     }
     void awaitIdle() {
-        for (int i = 0; i < 500 && events_.state().dhnsRunning; ++i) std::this_thread::sleep_for(10ms);
-        ASSERT_FALSE(events_.state().dhnsRunning) << "the controller did not end";
+        ASSERT_TRUE(testsupport::eventually([&] { return !events_.state().dhnsRunning; }))
+            << "the controller did not end";
     }
     // Waits until `n` scripts have run.
     void awaitScripts(size_t n) {
-        for (int i = 0; i < 500 && scripts().size() < n; ++i) std::this_thread::sleep_for(10ms);
+        testsupport::eventually([&] { return scripts().size() >= n; });
     }
     std::vector<std::string> scripts() const { return fake_.scripts(); }
     std::vector<dhns::DhnsStatic> requests() {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "service/dhns/dhns_clock.h"
+#include "support/eventually.h"
 
 namespace dhnstest {
 
@@ -38,8 +39,8 @@ public:
         return !ctx.done();
     }
 
-    // Waits (at most 5 s of real time) until a wait of `d` is pending, then moves the clock to
-    // its end, which also ends every wait due by then. False when none came.
+    // Waits until a wait of `d` is pending, then moves the clock to its end, which also ends
+    // every wait due by then. False when none came within the shared limit of real time.
     [[nodiscard]] bool pass(std::chrono::milliseconds d) {
         std::unique_lock lock(mu_);
         auto it = awaitPending(lock, d);
@@ -48,7 +49,8 @@ public:
         cv_.notify_all();
         return true;
     }
-    // Waits (at most 5 s of real time) until a wait of `d` is pending, leaving the clock.
+    // Waits until a wait of `d` is pending (or the shared limit of real time has passed),
+    // leaving the clock.
     [[nodiscard]] bool pending(std::chrono::milliseconds d) {
         std::unique_lock lock(mu_);
         return awaitPending(lock, d) != pending_.end();
@@ -76,7 +78,7 @@ private:
             return std::find_if(pending_.begin(), pending_.end(),
                                 [&](const Sleeper& s) { return s.length == d && s.deadline > now_; });
         };
-        cv_.wait_for(lock, std::chrono::seconds(5), [&] { return find() != pending_.end(); });
+        cv_.wait_for(lock, testsupport::kEventually, [&] { return find() != pending_.end(); });
         return find();
     }
 

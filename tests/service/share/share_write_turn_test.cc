@@ -7,10 +7,10 @@
 
 #include <chrono>
 #include <future>
-#include <thread>
 
 #include "service/share/share_users.h"
 #include "share_machine.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -20,7 +20,9 @@ using namespace std::chrono_literals;
 TEST(ShareWriteTurn, WritesOneAtATime) {
     Router router;
     std::atomic<int> batches{0};
-    // The first batch "commits" its user (so the next count sees it) and then takes a while.
+    // The first batch "commits" its user (so the next count sees it) and then runs until the
+    // test has seen what a second write does meanwhile.
+    std::promise<void> firstEnds;
     router.fake.on(
         [&](const platform::exec::Command& c) {
             if (testsupport::scriptOf(c).find("add corvisk user") == std::string::npos) return false;
@@ -29,14 +31,14 @@ TEST(ShareWriteTurn, WritesOneAtATime) {
                                   std::string(kCorvisk) + "\nconfig user\n\toption username 'carol'\n");
             return batches == 1;
         },
-        Reply{.delay = 300ms});
+        Reply{.until = firstEnds.get_future().share()});
     router.answerTheRest();
 
     auto first = std::async(std::launch::async, [] {
         Body body(R"({"userName":"carol","password":"pw"})");
         return reply(service::ShareUserCreate(bg(), body));
     });
-    while (batches == 0) std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(testsupport::eventually([&] { return batches > 0; }));
 
     // A request that ends while the first holds the turn runs nothing.
     auto [brief, cancel] = platform::withTimeout(bg(), 30ms);
@@ -44,6 +46,7 @@ TEST(ShareWriteTurn, WritesOneAtATime) {
     EXPECT_EQ(reply(service::ShareUserCreate(brief, impatient)), "error: context deadline exceeded");
     cancel();
     EXPECT_EQ(batches, 1);
+    firstEnds.set_value();
 
     // One that waits counts after the first one's user.
     Body patient(R"({"userName":"erin","password":"pw"})");

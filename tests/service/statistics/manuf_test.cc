@@ -7,9 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <csignal>
+#include <cstring>
 #include <future>
 
+#include "support/eventually.h"
 #include "support/fixture_tree.h"
 
 namespace {
@@ -99,13 +103,15 @@ TEST(ManufTable, OwnersEndStopsTheLoader) {
     ASSERT_GE(fd, 0);
     std::string line = "00:1B:C5\tVendorA\n";
     ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-    // The table goes on, a line at a time and the writer open, while its owner ends.
+    // The table goes on, a line at a time and the writer open, while its owner ends. A loader
+    // that stopped has closed its end: the next line fails to go instead of ending the test.
+    std::signal(SIGPIPE, SIG_IGN);
     auto ended = std::async(std::launch::async, [&] { data.reset(); });
-    bool stopped = false;
-    for (int i = 0; i < 100 && !stopped; ++i) {
-        ASSERT_EQ(::write(fd, line.data(), line.size()), static_cast<ssize_t>(line.size()));
-        stopped = ended.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready;
-    }
+    bool stopped = testsupport::eventually([&] {
+        ssize_t sent = ::write(fd, line.data(), line.size());
+        EXPECT_TRUE(sent == static_cast<ssize_t>(line.size()) || errno == EPIPE) << std::strerror(errno);
+        return ended.wait_for(std::chrono::milliseconds(100)) == std::future_status::ready;
+    });
     ::close(fd);  // lets a loader that did not stop reach the end, so the test itself ends
     EXPECT_TRUE(stopped) << "the owner waited for the whole table";
 }

@@ -9,6 +9,7 @@
 
 #include "platform/json/writer.h"
 #include "sampler_support.h"
+#include "support/eventually.h"
 
 namespace {
 
@@ -119,7 +120,7 @@ TEST_F(StatisticsTest, CallerWaitIsBoundedByItsContext) {
     auto got = lan->fetch(ctx, {});
     EXPECT_FALSE(got);
     EXPECT_TRUE(got.error().is(platform::deadlineExceeded()));
-    EXPECT_LT(platform::SteadyClock::now() - started, 2s);
+    EXPECT_LT(platform::SteadyClock::now() - started, testsupport::kEventually / 2);
     // A second caller finds the slot taken by nobody and waits its own time too.
     auto [ctx2, cancel2] = platform::withTimeout(Context::background(), 50ms);
     EXPECT_FALSE(lan->fetch(ctx2, {}));
