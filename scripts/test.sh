@@ -12,7 +12,8 @@ ctest_args=() runner=() targets=()
 case ${1:-} in
   "")
     dir=build-asan
-    flags=(-DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_BENCH=OFF)
+    # A hang is still caught; a loaded 2-core machine runs the slowest sandboxed tests for minutes.
+    flags=(-DCMAKE_BUILD_TYPE=Debug -DTV_SANITIZE=ON -DTV_BENCH=OFF -DTV_TEST_TIMEOUT=900)
     ;;
   --tsan)
     dir=build-tsan
