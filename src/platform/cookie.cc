@@ -2,17 +2,13 @@
 
 #include <algorithm>
 
+#include "platform/strings.h"
+
 namespace platform {
 namespace {
 
 // Printable ASCII except the double quote, the semicolon and the backslash.
 bool validCookieValueByte(unsigned char c) { return c >= 0x20 && c < 0x7f && c != '"' && c != ';' && c != '\\'; }
-
-std::string_view trimBlanks(std::string_view s) {
-    size_t begin = s.find_first_not_of(" \t");
-    if (begin == std::string_view::npos) return {};
-    return s.substr(begin, s.find_last_not_of(" \t") - begin + 1);
-}
 
 std::optional<std::string> cookieIn(std::string_view line, std::string_view name) {
     while (!line.empty()) {

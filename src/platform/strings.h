@@ -14,6 +14,9 @@ namespace platform {
 // `sep` does not occur.
 std::vector<std::string_view> split(std::string_view text, char sep);
 
+// `text` without the blanks and tabs at either end.
+std::string_view trimBlanks(std::string_view text);
+
 // strconv.Atoi: an optional sign and decimal digits, within 64 bits; fails with
 // Go's "strconv.Atoi: parsing "x": invalid syntax" or "...: value out of range".
 Result<int64_t> atoi(std::string_view text);

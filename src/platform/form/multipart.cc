@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "platform/strings.h"
+
 namespace platform::form {
 namespace {
 
@@ -11,12 +13,6 @@ constexpr size_t kChunk = 64 * 1024;
 // Bytes after a boundary that decide what it is: "--", or blanks and a line end.
 constexpr size_t kTailMax = 256;
 constexpr size_t kMaxHeaderBytes = 16 * 1024;
-
-std::string_view trimBlanks(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
-    return s;
-}
 
 size_t findBytes(std::string_view hay, std::string_view needle) {
     const void* hit = ::memmem(hay.data(), hay.size(), needle.data(), needle.size());
