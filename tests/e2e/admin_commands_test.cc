@@ -8,7 +8,7 @@
 namespace {
 
 // `run NAME COMMAND...` prints "== NAME", the command's standard output and its status.
-const char* kPrelude = R"sh(
+const char* kAdminPrelude = R"sh(
 set -u
 run() {
     local name=$1
@@ -22,7 +22,7 @@ run() {
 using AdminCommands = e2e::TarnvaleSandbox;
 
 TEST_F(AdminCommands, LanAddress) {
-    auto r = sandbox_.shell(std::string(kPrelude) + R"sh(
+    auto r = sandbox_.shell(std::string(kAdminPrelude) + R"sh(
 run "show" tarnvale showLanIP
 run "lan without an address" tarnvale lan
 run "lan with a bad mask" tarnvale lan -ip 192.168.7.1 -mask 255.0.255.0
@@ -46,7 +46,7 @@ run "lan with an unknown flag" tarnvale lan -port 1
 
 TEST_F(AdminCommands, TransparentGateway) {
     sandbox_.fixture().write("/etc/fake-ubus/service/event.json", "{}");
-    auto r = sandbox_.shell(std::string(kPrelude) + R"sh(
+    auto r = sandbox_.shell(std::string(kAdminPrelude) + R"sh(
 run "get" tarnvale get-transparent-gateway
 run "refused" tarnvale set-transparent-gateway -ip 192.168.50.300 -gateway 192.168.50.1 -dns 192.168.50.1
 run "refused as json" tarnvale set-transparent-gateway -json -ip 192.168.50.2 -gateway 192.168.50.1
@@ -79,7 +79,7 @@ TEST_F(AdminCommands, BlockChange) {
         "/srv/smartd.conf",
         "# smartd state true\nDEFAULT -n standby\n/dev/sda -W 4,0,45\n/dev/sda -a -s L/../../7/03\n");
     sandbox_.answer("smartctl", std::vector<std::string>{"--scan"}, {""});
-    auto r = sandbox_.shell(std::string(kPrelude) + R"sh(
+    auto r = sandbox_.shell(std::string(kAdminPrelude) + R"sh(
 run "without settings" tarnvale blockChange
 cp /srv/smartd.conf /etc/smartd.conf
 run "with settings" tarnvale blockChange
@@ -103,7 +103,7 @@ cat /etc/smartd.conf
 // The generated help lists every sub-command in the table's order and opens no console (which
 // would end at once with status 255 on the empty input).
 TEST_F(AdminCommands, HelpListsTheSubCommandsInOrder) {
-    auto r = sandbox_.shell(std::string(kPrelude) + R"sh(
+    auto r = sandbox_.shell(std::string(kAdminPrelude) + R"sh(
 run "help" tarnvale help
 echo "== listed"
 tarnvale help </dev/null | sed -n '/^COMMANDS:/,/^$/p' | sed -n 's/^   \([^ ,]*\).*/\1/p'

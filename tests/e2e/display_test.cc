@@ -33,7 +33,7 @@ const char* kTwoDisks = R"({"blockdevices":[
 ]})";
 
 // `ask NAME QUERY_PATH` prints "== NAME", the Connection header and the body.
-const std::string kPrelude = e2e::kShellWaits + R"sh(
+const std::string kDisplayPrelude = e2e::kShellWaits + R"sh(
 set -u
 S=/var/run/tarnvale/local.sock
 ask() {
@@ -68,7 +68,7 @@ std::string steady(std::string text) {
 class Display : public e2e::TarnvaleSandbox {
 protected:
     std::map<std::string, std::string> run(const std::string& script) {
-        auto r = sandbox_.shell(kPrelude + script);
+        auto r = sandbox_.shell(kDisplayPrelude + script);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_TRUE(sandbox_.unanswered().empty());
         auto b = e2e::blocks(r.out);

@@ -19,7 +19,7 @@ using testsupport::Sandbox;
 
 // After the shared prelude: `get NAME PATH`, and `cpost NAME PATH BODY SID` with the page's
 // session cookie; U is the group's twin under "u/".
-const std::string kPrelude = e2e::servePrelude("guide") + R"(
+const std::string kGuidePrelude = e2e::servePrelude("guide") + R"(
 U=http://127.0.0.1:3038/cgi-bin/luci/orvane/u/guide
 get() { printf '== %s\n' "$1"; curl -s -H "$S" "$G/$2/"; }
 cpost() { printf '== %s\n' "$1"; curl -s -H "$S" -b "sysauth=$4" -X POST --data-binary "$3" "$G/$2/"; }
@@ -71,7 +71,7 @@ TEST_F(GuideService, FeedMirrorDdnsAndTunnel) {
     sandbox_.makeDir("/rom");
     sandbox_.fixture().write("/rom/etc/opkg/distfeeds.conf",
                              "src/gz orvaneos_base https://downloads.openwrt.org/releases/23.05.3/packages/y/base\n");
-    auto r = sandbox_.shell(kPrelude + R"sh(
+    auto r = sandbox_.shell(kGuidePrelude + R"sh(
 get "feed" soft-source
 post "feed unknown" soft-source '{"softSourceIdentity":"tsinghua"}'
 post "feed move" soft-source '{"softSourceIdentity":"USTC"}'
@@ -146,7 +146,7 @@ get "tunnel config" zunmesh/config
 }
 
 TEST_F(GuideService, WithoutTheTunnelDaemonTheAddressHasNoDeviceId) {
-    auto r = sandbox_.shell(kPrelude + R"sh(
+    auto r = sandbox_.shell(kGuidePrelude + R"sh(
 get "read" ddns
 get "again" ddns
 get "config" zunmesh/config

@@ -14,7 +14,7 @@ using e2e::blocks;
 
 const std::string kLanFixture = std::string(TV_DEMO_FIXTURE) + "/../lan-router";
 
-const std::string kPrelude = e2e::servePrelude("lanctrl");
+const std::string kLanPrelude = e2e::servePrelude("lanctrl");
 
 class LanControl : public e2e::TarnvaleSandbox {
 protected:
@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(LanControl, WritesReachTheConfigurationAndAreAnnounced) {
-    auto r = sandbox_.shell(kPrelude + R"sh(
+    auto r = sandbox_.shell(kLanPrelude + R"sh(
 post "tag" dhcpTagsConfig '{"action":"add","tagName":"tv","tagTitle":"TV $(touch /tmp/pwned)","dhcpOption":["3,192.168.1.8","6,192.168.1.8"]} trailing'
 show "tag stored" uci show dhcp.tv
 post "lease" staticDeviceConfig '{"action":"modify","assignedMac":"AA:00:00:00:00:05","assignedIP":"192.168.1.50","bindIP":true,"hostname":"pc","tagName":"tv"}'

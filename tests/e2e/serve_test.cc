@@ -21,7 +21,7 @@ const std::string kApi = "/cgi-bin/luci/orvane/system/cpu/temperature/";
 
 // Shell functions of the scripts below. `ask NAME CURL-ARGS...` prints "== NAME", the
 // status line and the headers that matter (sorted), and the body between "body:" and "|".
-const std::string kPrelude = e2e::kShellWaits + R"(
+const std::string kServePrelude = e2e::kShellWaits + R"(
 set -u
 ask() {
     local name=$1
@@ -37,7 +37,7 @@ ask() {
 
 class Serve : public e2e::TarnvaleSandbox {
 protected:
-    SandboxResult script(const std::string& body) { return sandbox_.shell(kPrelude + body); }
+    SandboxResult script(const std::string& body) { return sandbox_.shell(kServePrelude + body); }
 
     // The fake ubus's record: one JSON list of arguments per call.
     std::string ubusCalls() { return sandbox_.fixture().read("/etc/fake-ubus/calls.log"); }

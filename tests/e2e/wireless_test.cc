@@ -16,7 +16,7 @@ using testsupport::Sandbox;
 const std::string kMt3000Fixture = std::string(TV_DEMO_FIXTURE) + "/../wifi-mt3000";
 const std::string kQcaFixture = std::string(TV_DEMO_FIXTURE) + "/../wifi-qca";
 
-const std::string kPrelude = e2e::servePrelude("wireless");
+const std::string kWirelessPrelude = e2e::servePrelude("wireless");
 
 class WirelessRoutes : public e2e::TarnvaleSandbox {
 protected:
@@ -31,7 +31,7 @@ const char* kEncryptions = R"("encryptSelects":["OPEN","WPA2-PSK","WPA/WPA2-PSK"
 
 TEST_F(WirelessRoutes, ListPowerQuickSetupAndAGuestNetworkFromNothing) {
     board(kMt3000Fixture);
-    auto r = sandbox_.shell(kPrelude + R"sh(
+    auto r = sandbox_.shell(kWirelessPrelude + R"sh(
 show list curl -s -H "$S" "$G/list-iface/"
 post power set-device-power '{"device":"mt798112","txpower":0}'
 show "power stored" uci get wireless.mt798112.txpower
@@ -129,7 +129,7 @@ show log cat /tmp/serve.log
 TEST_F(WirelessRoutes, QcaEditThatMovesTheInterfaceRestartsTheNetwork) {
     board(kQcaFixture);
     sandbox_.addTool("/etc/init.d/network", Sandbox::fakeDirs().back() + "/stand-in");
-    auto r = sandbox_.shell(kPrelude + R"sh(
+    auto r = sandbox_.shell(kWirelessPrelude + R"sh(
 show list curl -s -H "$S" "$G/list-iface/"
 post power set-device-power '{"device":"wifi0","txpower":70}'
 post move edit-iface '{"ifaceName":"wifi2g","ssid":"Barn","key":"hayloft1","encryption":"WPA2-PSK/WPA3-SEA","htmode":"auto","hwmode":"11b/g/n/ax/be","network":"iot"}'

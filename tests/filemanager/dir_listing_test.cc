@@ -13,7 +13,7 @@
 namespace filemanager {
 namespace {
 
-constexpr time_t kMtime = 1700000000;
+constexpr time_t kListedMtime = 1700000000;
 
 class DirListing : public ::testing::Test {
 protected:
@@ -27,7 +27,7 @@ protected:
     }
     void setOwnerAndTime(const std::string& rel, uid_t uid, gid_t gid) {
         ASSERT_EQ(::lchown(ws.path(rel).c_str(), uid, gid), 0) << rel;
-        struct timespec times[2] = {{kMtime, 0}, {kMtime, 0}};
+        struct timespec times[2] = {{kListedMtime, 0}, {kListedMtime, 0}};
         ASSERT_EQ(::utimensat(AT_FDCWD, ws.path(rel).c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << rel;
     }
 
@@ -98,7 +98,7 @@ TEST_F(DirListing, LargeDirectoryIsReadInSlices) {
         setOwnerAndTime(rel, owner.id, group.id);
         struct stat st;
         ASSERT_EQ(::lstat(ws.path(rel).c_str(), &st), 0);
-        FileInfo info{name,       st.st_size, kMtime, isDir, false, "", isDir ? "drwxr-x---" : "-rw-r-----",
+        FileInfo info{name,       st.st_size, kListedMtime, isDir, false, "", isDir ? "drwxr-x---" : "-rw-r-----",
                       owner.name, group.name};
         (isDir ? dirs : files).push_back(info);
     }

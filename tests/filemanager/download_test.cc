@@ -16,7 +16,7 @@ using platform::http::Request;
 using Headers = std::vector<std::pair<std::string, std::string>>;
 
 constexpr std::string_view kData = "0123456789abcdefghij";
-constexpr time_t kMtime = 1704164645;  // Tue, 02 Jan 2024 03:04:05 GMT
+constexpr time_t kFileMtime = 1704164645;  // Tue, 02 Jan 2024 03:04:05 GMT
 
 std::string httpTime(time_t t) { return platform::http::formatHttpTime(std::chrono::system_clock::from_time_t(t)); }
 
@@ -25,7 +25,7 @@ protected:
     Download() {
         ws.write("files/data.bin", kData);
         ws.mkdir("files/sub");
-        timespec times[2] = {{kMtime, 0}, {kMtime, 0}};
+        timespec times[2] = {{kFileMtime, 0}, {kFileMtime, 0}};
         ::utimensat(AT_FDCWD, ws.path("files/data.bin").c_str(), times, 0);
     }
 
@@ -42,8 +42,8 @@ protected:
 };
 
 TEST_F(Download, ConditionalsAndRanges) {
-    const std::string modified = httpTime(kMtime);
-    const std::string earlier = httpTime(kMtime - 3600);
+    const std::string modified = httpTime(kFileMtime);
+    const std::string earlier = httpTime(kFileMtime - 3600);
     struct Case {
         const char* name;
         std::string method;

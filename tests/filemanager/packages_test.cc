@@ -18,7 +18,7 @@ using testing::postForm;
 using testing::Workspace;
 using testsupport::FakeExecutor;
 
-using Route = Reply (*)(const Options&, const platform::form::Form&);
+using PackageRoute = Reply (*)(const Options&, const platform::form::Form&);
 
 TEST(Packages, RunsTheManagerWithItsArgumentsAndRepliesWithItsOutcome) {
     Workspace ws;
@@ -33,7 +33,7 @@ TEST(Packages, RunsTheManagerWithItsArgumentsAndRepliesWithItsOutcome) {
     fake.onArgs({"apk", "update"}, {"", "", 99});
     struct Case {
         const char* what;
-        Route route;
+        PackageRoute route;
         testing::Pairs values;
         const char* body;
     };
@@ -73,7 +73,7 @@ TEST(Packages, RefusalsRunNothing) {
     ASSERT_EQ(::symlink("nowhere.ipk", ws.path("pkgs/dangling.ipk").c_str()), 0);
     FakeExecutor fake;  // no rules: any command fails the test
     struct Case {
-        Route route;
+        PackageRoute route;
         testing::Pairs values;
         int status;
         const char* body;

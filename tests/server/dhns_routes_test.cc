@@ -24,14 +24,14 @@ using testsupport::eventually;
 using testsupport::kEventually;
 
 // One request on a fresh connection: the reply's status line, Connection header and body.
-struct Reply {
+struct RawReply {
     std::string status;
     std::string connection;
     std::string body;
-    bool operator==(const Reply&) const = default;
+    bool operator==(const RawReply&) const = default;
 };
 
-std::ostream& operator<<(std::ostream& os, const Reply& r) {
+std::ostream& operator<<(std::ostream& os, const RawReply& r) {
     return os << r.status << " | " << r.connection << " | " << testing::PrintToString(r.body);
 }
 
@@ -52,7 +52,7 @@ protected:
         (*c)->setReadDeadline(platform::SteadyClock::now() + kEventually);
         return std::move(*c);
     }
-    Reply ask(const std::string& request) {
+    RawReply ask(const std::string& request) {
         auto c = dial();
         httptest::send(*c, request);
         httptest::ReplyReader reader(*c);
@@ -76,7 +76,7 @@ protected:
 
 TEST_F(DhnsRoutes, DisabledAnswers501Everywhere) {
     serve(false);
-    const Reply disabled{"HTTP/1.1 501 Not Implemented", "", "ServiceDisabled\n"};
+    const RawReply disabled{"HTTP/1.1 501 Not Implemented", "", "ServiceDisabled\n"};
     for (std::string path : {"/api/dhns/connect/", "/api/dhns/proxy/", "/api/dhns/forward/"}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(ask("GET " + path + " HTTP/1.1\r\nHost: \r\nProxyid: x\r\nTargetaddr: 127.0.0.1:22\r\n\r\n"),
@@ -93,7 +93,7 @@ TEST_F(DhnsRoutes, RefusalsAndNotices) {
     serve(true);
     struct Case {
         std::string request;
-        Reply want;
+        RawReply want;
     };
     const Case cases[] = {
         {"GET /api/dhns/proxy/ HTTP/1.1\r\nHost: \r\nProxyid: \r\n\r\n",

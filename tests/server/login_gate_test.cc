@@ -17,7 +17,7 @@ using platform::http::Params;
 using platform::http::Request;
 using platform::http::ResponseWriter;
 
-const std::string kLive = "0123456789abcdef0123456789ABCDEF";
+const std::string kLiveSession = "0123456789abcdef0123456789ABCDEF";
 const std::string kGone = "ffffffffffffffffffffffffffffffff";
 
 std::vector<std::string> sessionGet(const std::string& sid) {
@@ -26,16 +26,16 @@ std::vector<std::string> sessionGet(const std::string& sid) {
 
 // The session store as rpcd answers: live ids hold a token, unknown ones are "Not found".
 void sessionStore(testsupport::FakeExecutor& fake) {
-    fake.onArgs(sessionGet(kLive), {R"({"values":{"token":"5a1e","username":"root"}})"});
+    fake.onArgs(sessionGet(kLiveSession), {R"({"values":{"token":"5a1e","username":"root"}})"});
     fake.onArgs(sessionGet(kGone), {"", "Command failed: Not found\n", 4});
 }
 
-struct Reply {
+struct GateReply {
     int status;
     std::string body;
 };
 
-Reply ask(const platform::http::Handle& handle, const char* sid) {
+GateReply ask(const platform::http::Handle& handle, const char* sid) {
     auto r = Request::make("GET", "/cgi-bin/luci/orvane/system/version/").value();
     if (sid) r.header().set("X-Forwarded-Sid", sid);
     platform::http::Recorder w;
@@ -61,7 +61,7 @@ TEST(WrapNeedLogin, OnlyAConfirmedSessionReachesTheHandler) {
         {"no header", nullptr, false},
         {"empty", "", false},
         {"unknown to the store", kGone.c_str(), false},
-        {"live", kLive.c_str(), true},
+        {"live", kLiveSession.c_str(), true},
         // Refused before the store is asked: the fake fails the test on any other call.
         {"anonymous default session", "00000000000000000000000000000000", false},
         {"too short", "0123456789abcdef", false},
@@ -90,9 +90,9 @@ TEST(WrapNeedLogin, AnAnswerWithoutATokenIsNoLogin) {
     for (const char* answer : answers) {
         SCOPED_TRACE(answer);
         testsupport::FakeExecutor fake;
-        fake.onArgs(sessionGet(kLive), {answer});
+        fake.onArgs(sessionGet(kLiveSession), {answer});
         server::SessionCheck check;
-        EXPECT_FALSE(check.live(platform::Context::background(), kLive));
+        EXPECT_FALSE(check.live(platform::Context::background(), kLiveSession));
     }
 }
 
@@ -114,7 +114,7 @@ TEST(WrapNeedLogin, OperationErrorsAndExceptionsBecomeTheEnvelope) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto reply = ask(server::wrapNeedLogin(check, c.handler), kLive.c_str());
+        auto reply = ask(server::wrapNeedLogin(check, c.handler), kLiveSession.c_str());
         EXPECT_EQ(reply.status, 200);
         EXPECT_EQ(reply.body, std::string(c.body) + "\n");
     }
@@ -123,7 +123,7 @@ TEST(WrapNeedLogin, OperationErrorsAndExceptionsBecomeTheEnvelope) {
         (void)w.write("{");
         throw std::runtime_error("late");
     });
-    EXPECT_THROW(ask(halfway, kLive.c_str()), std::runtime_error);
+    EXPECT_THROW(ask(halfway, kLiveSession.c_str()), std::runtime_error);
 }
 
 TEST(SessionCheck, ConfirmationsAreTrustedForTheCacheTimeOnly) {
@@ -135,12 +135,12 @@ TEST(SessionCheck, ConfirmationsAreTrustedForTheCacheTimeOnly) {
     const auto ctx = platform::Context::background();
 
     server::SessionCheck cached(2000ms, clock);
-    EXPECT_TRUE(cached.live(ctx, kLive));
+    EXPECT_TRUE(cached.live(ctx, kLiveSession));
     now += 1999ms;
-    EXPECT_TRUE(cached.live(ctx, kLive));
+    EXPECT_TRUE(cached.live(ctx, kLiveSession));
     EXPECT_EQ(asked(), 1u);
     now += 1ms;
-    EXPECT_TRUE(cached.live(ctx, kLive));
+    EXPECT_TRUE(cached.live(ctx, kLiveSession));
     EXPECT_EQ(asked(), 2u);
     // A refusal is never remembered.
     EXPECT_FALSE(cached.live(ctx, kGone));
@@ -148,8 +148,8 @@ TEST(SessionCheck, ConfirmationsAreTrustedForTheCacheTimeOnly) {
     EXPECT_EQ(asked(), 4u);
 
     server::SessionCheck uncached(0ms, clock);
-    EXPECT_TRUE(uncached.live(ctx, kLive));
-    EXPECT_TRUE(uncached.live(ctx, kLive));
+    EXPECT_TRUE(uncached.live(ctx, kLiveSession));
+    EXPECT_TRUE(uncached.live(ctx, kLiveSession));
     EXPECT_EQ(asked(), 6u);
 }
 

@@ -16,7 +16,7 @@ struct Fixed : service::thermalZoneGetter {
     platform::Result<int64_t> getCpuTemperature(const platform::Context&) const override { return 47; }
 };
 
-const std::string kLive = "0123456789abcdef0123456789abcdef";
+const std::string kSessionId = "0123456789abcdef0123456789abcdef";
 
 struct Seen {
     int status;
@@ -38,7 +38,7 @@ Seen serve(const platform::http::Router& router, const std::string& method, cons
 
 TEST(RouterInit, TemperatureRouteBehindTheGate) {
     testsupport::FakeExecutor fake;
-    fake.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
+    fake.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kSessionId + "\"}"},
                 {R"({"values":{"token":"t"}})"});
     service::ServiceBackend s;
     s.thermalZone = std::make_unique<Fixed>();
@@ -51,7 +51,7 @@ TEST(RouterInit, TemperatureRouteBehindTheGate) {
     EXPECT_EQ(refused.contentType, "application/json");
     EXPECT_EQ(refused.body, "{\"success\":-1001}\n");
 
-    auto admitted = serve(router, "GET", path, kLive.c_str());
+    auto admitted = serve(router, "GET", path, kSessionId.c_str());
     EXPECT_EQ(admitted.body, "{\"result\":{\"temperature\":47}}\n");
 }
 

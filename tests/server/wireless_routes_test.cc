@@ -14,7 +14,7 @@ namespace {
 
 using testsupport::Reply;
 
-const std::string kLive = "0123456789abcdef0123456789abcdef";
+const std::string kSession = "0123456789abcdef0123456789abcdef";
 
 struct Row {
     const char* method;
@@ -37,14 +37,14 @@ protected:
         static std::once_flag registered;
         std::call_once(registered, [] { service::registerWifiDrivers(service::wifiSelector()); });
         router_ = server::RouterInit(s_, check_);
-        fake_.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kLive + "\"}"},
+        fake_.onArgs({"ubus", "-S", "call", "session", "get", R"({"ubus_rpc_session":")" + kSession + "\"}"},
                      Reply{R"({"values":{"token":"tok"}})"});
     }
 
     std::pair<int, std::string> serve(const Row& row, const char* sid) {
         auto r = platform::http::Request::make(row.method, std::string("/cgi-bin/luci/orvane/") + row.path).value();
         if (sid) r.header().set("X-Forwarded-Sid", sid);
-        r.header().add("Cookie", "sysauth=" + kLive);
+        r.header().add("Cookie", "sysauth=" + kSession);
         r.setBody(std::make_shared<platform::io::StringReader>(row.body));
         platform::http::Recorder w;
         router_.serve(w, r);
@@ -69,7 +69,7 @@ TEST_F(WirelessRows, EveryRowIsGatedAndAnswersThatNoDriverFits) {
         SCOPED_TRACE(row.path);
         EXPECT_EQ(serve(row, nullptr), std::make_pair(200, std::string("{\"success\":-1001}\n")));
         EXPECT_EQ(
-            serve(row, kLive.c_str()),
+            serve(row, kSession.c_str()),
             std::make_pair(200, std::string(R"({"error":"wireless not compatible","scope":"wireless","success":-10001})"
                                             "\n")));
     }
@@ -85,14 +85,14 @@ TEST_F(WirelessRows, WritesAnswerTheirFixedSuccess) {
     fake_.on([](const auto&) { return true; }, Reply{});
     for (const auto& row : kRows) {
         SCOPED_TRACE(row.path);
-        auto [status, body] = serve(row, kLive.c_str());
+        auto [status, body] = serve(row, kSession.c_str());
         EXPECT_EQ(status, 200);
         if (row.method == std::string("POST"))
             EXPECT_EQ(body, "{\"success\":0}\n");
         else
             EXPECT_TRUE(body.starts_with(R"({"result":{"ifaces":[{"band":"5g")")) << body;
     }
-    EXPECT_EQ(serve({"GET", "wireless/setup/", ""}, kLive.c_str()).first, 405);
+    EXPECT_EQ(serve({"GET", "wireless/setup/", ""}, kSession.c_str()).first, 405);
 }
 
 }  // namespace

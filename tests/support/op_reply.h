@@ -22,6 +22,9 @@ std::string reply(const platform::Result<T>& r) {
     return *platform::json::marshal(*r);
 }
 
+// A value as the JSON a route sends.
+std::string json(const auto& v) { return *platform::json::marshal(v); }
+
 inline std::string reply(const platform::Error& e) { return e ? "error: " + e.message() : "ok"; }
 
 }  // namespace testsupport

@@ -23,7 +23,7 @@ class AppTest : public ::testing::Test {
 protected:
     // An action that records its context; `names` are the flags it reads.
     Action record(std::string action, std::vector<std::string> names = {}) {
-        return [this, action, names](const Context& ctx) {
+        return [this, action, names](const platform::flags::Context& ctx) {
             seen = Seen{action, {}, ctx.args(), ctx.wholeArgs()};
             for (const std::string& name : names) {
                 if (name == "more") {
@@ -48,7 +48,7 @@ protected:
                 {"serve",
                  "",
                  {StringFlag{"addr", "127.0.0.1:3038"}, StringFlag{"unix"}},
-                 [](const Context& ctx) {
+                 [](const platform::flags::Context& ctx) {
                      return platform::errorf("listen tcp {}: address already in use", ctx.string("addr"));
                  }},
                 {"lan",

@@ -15,7 +15,7 @@ using platform::http::ConnPtr;
 using platform::http::Request;
 using platform::http::ResponseWriter;
 
-void echo(ResponseWriter& w, Request& r) {
+void echoRequest(ResponseWriter& w, Request& r) {
     if (r.path() == "/slow") {
         r.context().waitFor(5s);
         return;
@@ -44,7 +44,7 @@ struct CountingDialer {
 
 TEST(Client, TalksOverAUnixSocketAndReusesTheConnection) {
     Watchdog dog;
-    TestServer server(echo, {}, true);
+    TestServer server(echoRequest, {}, true);
     CountingDialer dial{server.addr()};
     Client client(dial.dialer());
     auto got = client.get(Context::background(), "http://localhost/api/dhns/alive/?x=1");
@@ -60,7 +60,7 @@ TEST(Client, TalksOverAUnixSocketAndReusesTheConnection) {
 
 TEST(Client, RetriesWhenAKeptConnectionWasClosed) {
     Watchdog dog;
-    TestServer server(echo, {}, true);
+    TestServer server(echoRequest, {}, true);
     CountingDialer dial{server.addr()};
     Client client(dial.dialer());
     ASSERT_TRUE(client.get(Context::background(), "http://x/one"));
@@ -73,7 +73,7 @@ TEST(Client, RetriesWhenAKeptConnectionWasClosed) {
 
 TEST(Client, ErrorsReadAsGoClientErrors) {
     Watchdog dog;
-    TestServer server(echo, {}, true);
+    TestServer server(echoRequest, {}, true);
     Client client(platform::http::unixDialer(server.addr()), {.timeout = 200ms});
     struct Case {
         std::string url;

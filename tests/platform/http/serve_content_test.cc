@@ -10,9 +10,9 @@ namespace {
 
 using namespace platform::http;
 
-const SystemTime kModified = *parseHttpTime("Tue, 02 Jan 2024 03:04:05 GMT");
+const SystemTime kLastModified = *parseHttpTime("Tue, 02 Jan 2024 03:04:05 GMT");
 
-struct Case {
+struct ContentCase {
     const char* name;
     std::string method;
     std::map<std::string, std::string> headers;
@@ -23,7 +23,7 @@ struct Case {
 
 TEST(ServeContent, HonoursValidatorsAndRanges) {
     const StringContent content("0123456789");
-    const Case cases[] = {
+    const ContentCase cases[] = {
         {"whole", "GET", {}, 200, "0123456789", ""},
         {"head", "HEAD", {}, 200, "", ""},
         {"one range", "GET", {{"Range", "bytes=2-4"}}, 206, "234", "bytes 2-4/10"},
@@ -74,7 +74,7 @@ TEST(ServeContent, HonoursValidatorsAndRanges) {
         for (const auto& [k, v] : c.headers) req->header().set(k, v);
         Recorder w;
         w.header().set("Etag", "\"v1\"");
-        serveContent(w, *req, "a.txt", kModified, content);
+        serveContent(w, *req, "a.txt", kLastModified, content);
         EXPECT_EQ(w.status(), c.status);
         EXPECT_EQ(w.body(), c.body);
         EXPECT_EQ(w.sentHeader().get("Content-Range"), c.contentRange);

@@ -12,7 +12,7 @@ namespace {
 
 using namespace jsontest;
 
-struct Case {
+struct WriteCase {
     const char* name;
     std::function<platform::Result<std::string>()> write;
     std::string want;  // the exact text, or the error's text when `fails`
@@ -30,7 +30,7 @@ json::Value parsed(std::string_view text) {
     return v;
 }
 
-void check(const std::vector<Case>& cases) {
+void check(const std::vector<WriteCase>& cases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         auto got = c.write();

@@ -40,10 +40,10 @@ const std::vector<std::string> kLanDevice = {
     R"(. /lib/functions/network.sh; network_is_up "$0" || exit 1 ; network_get_device device "$0" ; echo "$device")",
     "lan"};
 
-struct SettingsGuard {
+struct ForeignSettingsGuard {
     utils::Endpoint target = utils::foreignTarget();
     std::string echo = utils::addressEchoHost();
-    ~SettingsGuard() {
+    ~ForeignSettingsGuard() {
         utils::setForeignTarget(target);
         utils::setAddressEchoHost(echo);
     }
@@ -69,7 +69,7 @@ TEST_F(ForeignCheckerTest, TlsTestAddressAndNeighbours) {
          "203.0.113.7", 2},
         {"echo service fails, LAN down", "localhost", true, 500, Reply{.status = 1}, service::netSuccess, "", 0},
     };
-    SettingsGuard restore;
+    ForeignSettingsGuard restore;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testnet::LoopbackServer echo(

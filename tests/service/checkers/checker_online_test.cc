@@ -159,9 +159,9 @@ private:
     uint16_t port_ = 0;
 };
 
-struct SettingsGuard {
+struct HomeSettingsGuard {
     std::array<utils::Endpoint, 2> home = utils::homeTargets(), resolvers = utils::dnsResolvers();
-    ~SettingsGuard() {
+    ~HomeSettingsGuard() {
         utils::setHomeTargets(home);
         utils::setDnsResolvers(resolvers);
     }
@@ -187,7 +187,7 @@ TEST(HomeCheck, Table) {
         {"only the second resolver", false, false, false, true, kFeed, 0, service::dnsFailed, false},
         {"nothing", false, false, false, false, kFeed, 0, service::netFailed, false},
     };
-    SettingsGuard restore;
+    HomeSettingsGuard restore;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Port home1(c.home1), home2(c.home2), res1(c.resolver1), res2(c.resolver2);

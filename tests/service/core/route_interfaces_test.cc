@@ -4,13 +4,14 @@
 
 #include "service/core/lan_status.h"
 #include "support/fake_executor.h"
+#include "support/ubus_calls.h"
 
 namespace {
 
 using testsupport::FakeExecutor;
 using testsupport::Reply;
 
-const std::vector<std::string> kDump = {"ubus", "-S", "call", "network.interface", "dump"};
+using testsupport::kInterfaceDump;
 
 // "name ip/mask via gateway", or "-" when the family has none.
 std::string brief(const service::DefaultInterface& d) {
@@ -85,7 +86,7 @@ TEST(OutboundInterfaces, DefaultRouteCases) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeExecutor fake;
-        fake.onArgs(kDump, Reply{c.dump});
+        fake.onArgs(kInterfaceDump, Reply{c.dump});
         auto both = service::outboundInterfaces(platform::Context::background());
         ASSERT_TRUE(both.has_value()) << both.error().message();
         EXPECT_EQ(brief(both->ipv4), c.ipv4);
@@ -98,7 +99,7 @@ TEST(OutboundInterfaces, DefaultRouteCases) {
 
 TEST(OutboundInterfaces, FillsEveryFieldFromTheInterface) {
     FakeExecutor fake;
-    fake.onArgs(kDump, Reply{dump({kWan4})});
+    fake.onArgs(kInterfaceDump, Reply{dump({kWan4})});
     auto both = service::outboundInterfaces(platform::Context::background());
     ASSERT_TRUE(both.has_value());
     const auto& d = both->ipv4;
@@ -115,7 +116,7 @@ TEST(OutboundInterfaces, FillsEveryFieldFromTheInterface) {
 
 TEST(OutboundInterfaces, DumpFailureHasTheFixedText) {
     FakeExecutor fake;
-    fake.onArgs(kDump, Reply{"", "Command failed: Not found\n", 4});
+    fake.onArgs(kInterfaceDump, Reply{"", "Command failed: Not found\n", 4});
     auto both = service::outboundInterfaces(platform::Context::background());
     ASSERT_FALSE(both.has_value());
     EXPECT_EQ(both.error().message(), "获取当前联网接口失败");

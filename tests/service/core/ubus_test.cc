@@ -13,6 +13,7 @@
 #include "support/eventually.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
+#include "support/ubus_calls.h"
 
 namespace {
 
@@ -60,11 +61,11 @@ constexpr auto platform::json::fields<InterfaceState>() {
 
 namespace {
 
-const std::vector<std::string> kDump = {"ubus", "-S", "call", "network.interface", "dump"};
+using testsupport::kInterfaceDump;
 
 TEST(UbusCall, StartsUbusDirectlyAndDecodesTheAnswer) {
     FakeExecutor fake;
-    fake.onArgs(kDump, Reply{R"({"interface":[{"up":true}]})"});
+    fake.onArgs(kInterfaceDump, Reply{R"({"interface":[{"up":true}]})"});
     fake.onArgs({"ubus", "-S", "call", "luci", "setPassword", R"({"username":"root","password":"a \"b\" \\c"})"},
                 Reply{"{\"result\":true}\n"});
 
@@ -93,7 +94,7 @@ TEST(UbusCall, Failures) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeExecutor fake;
-        fake.onArgs(kDump, c.reply);
+        fake.onArgs(kInterfaceDump, c.reply);
         auto tree = service::UbusCall(Context::background(), "network.interface", "dump");
         ASSERT_FALSE(tree.has_value());
         EXPECT_EQ(tree.error().message(), c.error);
@@ -105,7 +106,7 @@ TEST(UbusCall, Failures) {
 
 TEST(UbusCall, EndsWithTheCallersContext) {
     FakeExecutor fake;
-    fake.onArgs(kDump, Reply{"{}", "", 0, 60s});
+    fake.onArgs(kInterfaceDump, Reply{"{}", "", 0, 60s});
     // Its caller goes once the call runs; before, the call would not start at all.
     auto [ctx, cancel] = platform::withCancel(Context::background());
     std::thread caller([&, cancel = cancel] {

@@ -6,6 +6,7 @@
 #include "platform/json/writer.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
+#include "support/ubus_calls.h"
 #include "uci/tree.h"
 
 namespace {
@@ -14,7 +15,7 @@ using testsupport::FakeExecutor;
 using testsupport::FixtureTree;
 using testsupport::Reply;
 
-const std::vector<std::string> kDump = {"ubus", "-S", "call", "network.interface", "dump"};
+using testsupport::kInterfaceDump;
 const std::string kSid = "5e551015e551015e551015e551015e55";
 const std::vector<std::string> kChanges = {
     "ubus", "-S", "call", "uci", "changes", R"({"config":"ddns","ubus_rpc_session":")" + kSid + "\"}"};
@@ -95,7 +96,7 @@ TEST(GuidePostDDNS, WritesTheFamilysSection) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeExecutor fake;
-        fake.onArgs(kDump, Reply{dump(c.v4, "2001:db8::5")});
+        fake.onArgs(kInterfaceDump, Reply{dump(c.v4, "2001:db8::5")});
         fake.onScript(script(c.lines), Reply{});
         const std::string start = std::string("/usr/lib/ddns/dynamic_dns_lucihelper.sh -S ") + c.section + " -- start";
         fake.onScript(start, Reply{.status = 1});  // its failure does not count
@@ -143,7 +144,7 @@ TEST(GuidePostDDNS, RefusalsAndFailures) {
         SCOPED_TRACE(c.name);
         FakeExecutor fake;
         fake.onArgs(kChanges, c.changes);
-        fake.onArgs(kDump, c.dump);
+        fake.onArgs(kInterfaceDump, c.dump);
         fake.on([](const platform::exec::Command& cmd) { return cmd.argv.at(0) == "bash"; },
                 Reply{.status = c.scriptStatus});
         platform::io::StringReader in(c.body);

@@ -6,6 +6,7 @@
 
 #include "service/guide/docker_status.h"
 #include "service/storage/recorded_machine.h"
+#include "support/background.h"
 #include "support/op_reply.h"
 
 namespace {
@@ -15,7 +16,7 @@ using testsupport::FakeExecutor;
 using testsupport::Reply;
 using testsupport::reply;
 
-platform::Context bg() { return platform::Context::background(); }
+using testsupport::kBg;
 
 TEST(DockerStatus, NotInstalledStoredRootAndWarning) {
     testsupport::FixtureTree tree;
@@ -50,7 +51,7 @@ TEST(DockerStatus, NotInstalledStoredRootAndWarning) {
         FakeExecutor fake;
         fake.onScript("which dockerd", Reply{c.which});
         storagetest::install(fake, c.r);
-        EXPECT_EQ(reply(service::GuideGetDockerStatus(bg())), c.want);
+        EXPECT_EQ(reply(service::GuideGetDockerStatus(kBg)), c.want);
     }
 }
 
@@ -68,7 +69,7 @@ TEST(DockerSwitch, StartsOrStops) {
         FakeExecutor fake;
         fake.onScript(script, Reply{.status = status});
         Body b(body);
-        EXPECT_EQ(reply(service::GuideDockerSwitch(bg(), b)), want);
+        EXPECT_EQ(reply(service::GuideDockerSwitch(kBg, b)), want);
         EXPECT_EQ(fake.scripts().size(), *script ? 1u : 0u);
     }
 }
@@ -107,7 +108,11 @@ TEST(DockerTransfer, RefusalsChangeNothing) {
     };
     const Case cases[] = {
         {"the current root", "/opt/docker", Reply{"/opt/docker\n"}, true, {}, "error: 不能选择同一个目录"},
-        {"the current root before any other check", "/opt/docker/", Reply{"/opt/docker/\n"}, false, {},
+        {"the current root before any other check",
+         "/opt/docker/",
+         Reply{"/opt/docker/\n"},
+         false,
+         {},
          "error: 不能选择同一个目录"},
         {"no root stored",
          "/mnt/sdb1/docker",
@@ -180,7 +185,7 @@ TEST(DockerTransfer, RefusalsChangeNothing) {
         fake.onScript("[ -d '/opt/docker' ] && echo true || echo false", Reply{c.oldIsDir ? "true\n" : "false\n"});
         answerMounts(fake, c.path, c.mounts);
         Body b(R"({"path":)" + platform::json::marshal(c.path).value() + R"(,"force":true,"overwriteDir":true})");
-        EXPECT_EQ(reply(service::GuideDockerTransfer(bg(), b)), c.want);
+        EXPECT_EQ(reply(service::GuideDockerTransfer(kBg, b)), c.want);
         for (const auto& s : fake.scripts()) {
             EXPECT_FALSE(s.starts_with("cp ") || s.starts_with("rm ") || s.starts_with("uci set")) << s;
         }
@@ -238,7 +243,7 @@ TEST(DockerTransfer, BranchesOfATarget) {
         fake.onScript("set -o pipefail; ls -A '/mnt/sdb1/docker' | wc -l", Reply{std::string(c.count) + "\n"});
         fake.on([](const platform::exec::Command&) { return true; }, Reply{});
         Body b(std::string(R"({"path":"/mnt/sdb1/docker")") + c.flags + "}");
-        EXPECT_EQ(reply(service::GuideDockerTransfer(bg(), b)), c.want);
+        EXPECT_EQ(reply(service::GuideDockerTransfer(kBg, b)), c.want);
         auto scripts = fake.scripts();
         size_t checks = *c.count ? 8 : 7;  // root, its folder, mkdir, findmnt x3, the folder test, the count
         ASSERT_GE(scripts.size(), checks);

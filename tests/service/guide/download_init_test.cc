@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "service/guide/download_path.h"
+#include "support/background.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 #include "support/op_reply.h"
@@ -17,7 +18,7 @@ using testsupport::FixtureTree;
 using testsupport::Reply;
 using testsupport::reply;
 
-platform::Context bg() { return platform::Context::background(); }
+using testsupport::kBg;
 
 TEST(DownloadPath, OnlyDiskAndRootFoldersWithoutDotElements) {
     const std::string relative = "error: 路径错误，请输入绝对路径";
@@ -50,7 +51,7 @@ TEST(DownloadPath, OnlyDiskAndRootFoldersWithoutDotElements) {
 TEST(DownloadPath, OnlyAFolderMadeHereIsOpenedToAll) {
     FakeExecutor fake;
     fake.on([](const platform::exec::Command&) { return true; }, Reply{});
-    EXPECT_EQ(reply(service::mkDlDir(bg(), "/mnt/sda1/it's here")), "ok");
+    EXPECT_EQ(reply(service::mkDlDir(kBg, "/mnt/sda1/it's here")), "ok");
     EXPECT_EQ(fake.scripts(), std::vector<std::string>{"[ -d '/mnt/sda1/it'\\''s here' ] || { mkdir -p "
                                                        "'/mnt/sda1/it'\\''s here' && chmod 777 '/mnt/sda1/it'\\''s "
                                                        "here'; }"});
@@ -62,17 +63,17 @@ const char* kMkdir = "[ -d '/mnt/sda1/dl' ] || { mkdir -p '/mnt/sda1/dl' && chmo
 
 // A router whose download folder exists under the fixture tree; every script succeeds
 // unless a rule says otherwise.
-struct Router {
+struct DownloadRouter {
     FixtureTree tree;
     FakeExecutor fake;
-    explicit Router(bool folder = true) {
+    explicit DownloadRouter(bool folder = true) {
         if (folder) tree.mkdir("/mnt/sda1/dl");
     }
     void fail(std::string script) { fake.onScript(std::move(script), Reply{.err = "no", .status = 1}); }
     std::string run(Op op, const std::string& body) {
         fake.on([](const platform::exec::Command&) { return true; }, Reply{});
         Body b(body);
-        return reply(op(bg(), b));
+        return reply(op(kBg, b));
     }
 };
 
@@ -114,7 +115,7 @@ TEST(DownloadInit, ScriptsOfEachService) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Router router;
+        DownloadRouter router;
         EXPECT_EQ(router.run(c.op, c.body), "ok");
         EXPECT_EQ(router.fake.scripts(), c.scripts);
     }
@@ -244,7 +245,7 @@ TEST(DownloadInit, RefusalsAndFailuresStopWhereTheyHappen) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Router router(!c.folderMissing);
+        DownloadRouter router(!c.folderMissing);
         for (const auto& s : c.failing) router.fail(s);
         EXPECT_EQ(router.run(c.op, c.body), c.want);
         EXPECT_EQ(router.fake.scripts().size(), c.ran);

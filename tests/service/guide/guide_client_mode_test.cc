@@ -16,8 +16,6 @@ std::string protoLines(const std::string& proto) {
            proto;
 }
 const std::string kDropAddress = "uci del network.wan.ipaddr\nuci del network.wan.netmask";
-const std::string kDropDns =
-    "uci del network.wan.dns\nuci del network.wan.peerdns\nuci del network.lan.dns\nuci del network.lan.peerdns";
 const std::string kManualDns = "uci del network.wan.dns\nuci set network.wan.peerdns=0";
 const std::string kNoLan6 = "uci -q delete network.lan6";
 const std::string kMasqOff = "uci -q set 'firewall.@zone[1].masq='";

@@ -3,15 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "guide_router.h"
+#include "support/ubus_calls.h"
 
 namespace {
 
 using namespace guidetest;
 
-const std::vector<std::string> kDump = {"ubus", "-S", "call", "network.interface", "dump"};
+using testsupport::kInterfaceDump;
 const std::string kDumpRan = "ubus -S call network.interface dump";
-const std::string kDropDns =
-    "uci del network.wan.dns\nuci del network.wan.peerdns\nuci del network.lan.dns\nuci del network.lan.peerdns";
 
 // The dump of a router whose default route is on `iface`.
 Reply dumpWithDefaultOn(const std::string& iface) {
@@ -43,7 +42,7 @@ TEST(GuideDns, GetReadsTheDefaultRouteInterface) {
         SCOPED_TRACE(c.name);
         Router router;
         router.tree.write("/etc/config/network", c.network);
-        router.fake.onArgs(kDump, c.dump);
+        router.fake.onArgs(kInterfaceDump, c.dump);
         EXPECT_EQ(reply(service::GuideGetDnsConfig(bg())), c.want);
         EXPECT_EQ(router.ran(), Lines{kDumpRan});
     }
@@ -110,7 +109,7 @@ TEST(GuideDns, PostStagesTheServersOfTheDefaultRouteInterface) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Router router;
-        router.fake.onArgs(kDump, c.dump);
+        router.fake.onArgs(kInterfaceDump, c.dump);
         router.fake.onArgs({"ubus", "-S", "call", "network.interface.lan", "status"}, c.status);
         router.answerTheRest();
         Body body(c.body);

@@ -18,8 +18,6 @@ const std::string kLanAddress =
     "uci del network.lan.ipaddr\nuci del network.lan.netmask\nuci set network.lan.ipaddr='192.168.1.2'\n"
     "uci set network.lan.netmask='255.255.255.0'";
 const std::string kLanGateway = "uci set network.lan.gateway='192.168.1.1'";
-const std::string kDropDns =
-    "uci del network.wan.dns\nuci del network.wan.peerdns\nuci del network.lan.dns\nuci del network.lan.peerdns";
 const std::string kLanDns =
     "uci del network.lan.dns\nuci set network.lan.peerdns=0\nuci add_list network.lan.dns='192.168.1.1'";
 

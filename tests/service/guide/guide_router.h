@@ -33,6 +33,10 @@ inline const char* kFirewall =
     "config zone\n\toption name 'wan'\n\toption masq '1'\n\n"
     "config zone\n\toption name 'lan'\n\tlist network 'lan'\n";
 
+// What every DNS change starts with: the stored servers and peer DNS of WAN and LAN go.
+inline const std::string kDropDns =
+    "uci del network.wan.dns\nuci del network.wan.peerdns\nuci del network.lan.dns\nuci del network.lan.peerdns";
+
 struct Router {
     testsupport::FixtureTree tree;
     testsupport::FakeExecutor fake;

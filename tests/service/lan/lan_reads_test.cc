@@ -7,6 +7,7 @@
 #include "service/lan/dhcp_tags.h"
 #include "service/lan/global_configs.h"
 #include "service/lan/static_leases.h"
+#include "support/op_reply.h"
 #include "uci/tree.h"
 
 namespace {
@@ -14,7 +15,7 @@ namespace {
 using namespace service;
 using platform::Context;
 
-std::string json(const auto& v) { return *platform::json::marshal(v); }
+using testsupport::json;
 
 constexpr const char* kDrifthost =
     "config drifthost 'main'\n\toption enabled '1'\n\toption role 'main'\n\toption set_ip '192.168.1.2/24'\n"

@@ -9,12 +9,13 @@
 #include "service/lan/lan_checks.h"
 #include "service/lan/speed_limits.h"
 #include "service/lan/static_leases.h"
+#include "support/op_reply.h"
 
 namespace {
 
 using namespace service;
 
-std::string json(const auto& v) { return *platform::json::marshal(v); }
+using testsupport::json;
 
 // "title=name/gateway" per tag.
 std::string names(const std::vector<LANCtrlDhcpTagInfo>& tags) {

@@ -22,7 +22,7 @@ constexpr const char* kEqos =
     "config device\n\toption ip '192.168.1.6'\n\toption download 'lots'\n\n"
     "config device\n\toption ip '192.168.1.5'\n\toption download '7'\n";
 // The first block was written by hand with a lower-case MAC.
-constexpr const char* kFirewall =
+constexpr const char* kLimitsFirewall =
     "config zone\n\toption name 'lan'\n\n"
     "config rule\n\toption name 'BL_AA0000000005'\n\toption src 'lan'\n\toption dest 'wan'\n"
     "\toption target 'REJECT'\n\toption proto 'all'\n\toption src_mac 'aa:00:00:00:00:05'\n\n"
@@ -34,7 +34,7 @@ protected:
     void SetUp() override {
         LanRouter::SetUp();
         fx.write("/etc/config/eqos", kEqos);
-        fx.write("/etc/config/firewall", kFirewall);
+        fx.write("/etc/config/firewall", kLimitsFirewall);
     }
     // "ip down/up" of each eqos device, in file order.
     std::string limits() const {
@@ -102,7 +102,7 @@ TEST_F(SpeedLimits, RequestsThatChangeNothing) {
     };
     for (const auto& [body, want] : cases) EXPECT_EQ(postText(SpeedLimitConfig, body), want) << body;
     EXPECT_EQ(config("eqos"), kEqos);
-    EXPECT_EQ(config("firewall"), kFirewall);
+    EXPECT_EQ(config("firewall"), kLimitsFirewall);
 
     std::filesystem::remove(fx.path("/etc/config/firewall"));
     EXPECT_EQ(postText(SpeedLimitConfig, R"({"action":"add","mac":"AA:00:00:00:00:05"})"),

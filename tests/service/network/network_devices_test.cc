@@ -5,6 +5,7 @@
 #include "platform/json/writer.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
+#include "support/op_reply.h"
 
 namespace {
 
@@ -25,10 +26,7 @@ const char* kArp =
     "192.168.1.22     0x1         0x2         AA:BB:CC:DD:EE:02     *        xbr-lan\n"
     "192.168.1.23     0x1         0x2         aa:bb:cc:dd:ee:03     *        br-lan\n";
 
-std::string reply(const platform::Result<models::DeviceListResponse>& r) {
-    if (!r) return "error: " + r.error().message();
-    return *platform::json::marshal(*r);
-}
+using testsupport::reply;
 
 TEST(NetworkDeviceList, Replies) {
     struct Case {

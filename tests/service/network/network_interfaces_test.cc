@@ -6,6 +6,8 @@
 #include "service/network/network_interface_config.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
+#include "support/op_reply.h"
+#include "support/ubus_calls.h"
 
 namespace {
 
@@ -14,7 +16,7 @@ using testsupport::FixtureTree;
 using testsupport::Reply;
 
 const std::vector<std::string> kLinks = {"ip", "-pretty", "-detail", "-json", "link", "show"};
-const std::vector<std::string> kDump = {"ubus", "-S", "call", "network.interface", "dump"};
+using testsupport::kInterfaceDump;
 
 // Every link carries a device/uevent unless said otherwise, so only the kind and name rules decide.
 const char* kLinkList = R"([
@@ -37,7 +39,7 @@ const char* kDumpAnswer = R"({"interface":[
 ]})";
 
 // Two zones list "lan": the later one names its zone.
-const char* kFirewall =
+const char* kLanZoneFirewall =
     "config zone\n\toption name 'lan'\n\tlist network 'lan'\n"
     "config zone\n\toption name 'wan'\n\tlist network 'wan'\n\tlist network 'wan6'\n"
     "config zone\n\toption name 'mgmt'\n\tlist network 'lan'\n";
@@ -58,8 +60,8 @@ struct Router {
         tree.write("/sys/class/net/eth0/statistics/rx_packets", "3\n");
         tree.write("/sys/class/net/eth1/speed", "-1\n");
         tree.write("/sys/class/net/lan1/statistics/rx_bytes", "junk\n");
-        tree.write("/etc/config/firewall", kFirewall);
-        fake.onArgs(kLinks, Reply{kLinkList}).onArgs(kDump, Reply{kDumpAnswer});
+        tree.write("/etc/config/firewall", kLanZoneFirewall);
+        fake.onArgs(kLinks, Reply{kLinkList}).onArgs(kInterfaceDump, Reply{kDumpAnswer});
     }
 };
 
@@ -86,11 +88,7 @@ const std::string kWan6Info = R"({"deviceNames":["eth1"],"firewallType":"wan","i
                               port(kEth1) + R"(],"proto":"dhcpv6"})";
 const std::string kGuestInfo = R"({"deviceNames":null,"name":"guest","ports":[],"proto":"static"})";
 
-template <class T>
-std::string reply(const platform::Result<T>& r) {
-    if (!r) return "error: " + r.error().message();
-    return *platform::json::marshal(*r);
-}
+using testsupport::reply;
 
 const auto bg = platform::Context::background;
 
@@ -109,7 +107,8 @@ TEST(NetworkPorts, Replies) {
 TEST(NetworkPorts, NoInterfaceLeftIsNull) {
     FixtureTree tree;
     FakeExecutor fake;
-    fake.onArgs(kLinks, Reply{"[]"}).onArgs(kDump, Reply{R"({"interface":[{"interface":"wan6","proto":"dhcpv6"}]})"});
+    fake.onArgs(kLinks, Reply{"[]"})
+        .onArgs(kInterfaceDump, Reply{R"({"interface":[{"interface":"wan6","proto":"dhcpv6"}]})"});
     EXPECT_EQ(reply(service::NetworkInterfaceGetConfig(bg())), R"({"result":{"devices":[],"interfaces":null}})");
 }
 
@@ -129,7 +128,7 @@ TEST(NetworkPorts, Failures) {
         SCOPED_TRACE(c.name);
         FixtureTree tree;
         FakeExecutor fake;
-        fake.onArgs(kLinks, c.links).onArgs(kDump, c.dump);
+        fake.onArgs(kLinks, c.links).onArgs(kInterfaceDump, c.dump);
         EXPECT_EQ(reply(service::NetworkPortList(bg())), c.want);
         EXPECT_EQ(reply(service::NetworkInterfaceStatus(bg())), c.want);
         EXPECT_EQ(reply(service::NetworkInterfaceGetConfig(bg())), c.want);
@@ -301,7 +300,7 @@ TEST(NetworkInterfacePostConfig, RefusedBeforeAnyCommand) {
 TEST(NetworkInterfacePostConfig, UnreadableConfigurationChangesNothing) {
     FixtureTree tree;
     FakeExecutor fake;
-    fake.onArgs(kLinks, Reply{kLinkList}).onArgs(kDump, Reply{.status = 1});
+    fake.onArgs(kLinks, Reply{kLinkList}).onArgs(kInterfaceDump, Reply{.status = 1});
     EXPECT_EQ(post(R"({"configs":[{"name":"wan","proto":"dhcp"}]})").message(), "获取网络接口失败");
     EXPECT_TRUE(fake.scripts().empty());
 }

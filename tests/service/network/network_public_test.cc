@@ -4,19 +4,17 @@
 
 #include "platform/json/writer.h"
 #include "support/fake_executor.h"
+#include "support/op_reply.h"
+#include "support/ubus_calls.h"
 
 namespace {
 
 using testsupport::FakeExecutor;
 using testsupport::Reply;
 
-const std::vector<std::string> kDump = {"ubus", "-S", "call", "network.interface", "dump"};
+using testsupport::kInterfaceDump;
 
-template <class T>
-std::string reply(const platform::Result<T>& r) {
-    if (!r) return "error: " + r.error().message();
-    return *platform::json::marshal(*r);
-}
+using testsupport::reply;
 
 std::string dump(std::string_view v4, std::string_view v6) {
     std::string out = R"({"interface":[)";
@@ -54,7 +52,7 @@ TEST(NetworkCheckPublicNet, Replies) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         FakeExecutor fake;
-        fake.onArgs(kDump, c.dump.empty() ? Reply{.status = 1} : Reply{c.dump});
+        fake.onArgs(kInterfaceDump, c.dump.empty() ? Reply{.status = 1} : Reply{c.dump});
         platform::io::StringReader body(c.body);
         EXPECT_EQ(reply(service::NetworkCheckPublicNet(platform::Context::background(), body)), c.want);
     }

@@ -5,6 +5,8 @@
 #include "platform/json/writer.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
+#include "support/op_reply.h"
+#include "support/ubus_calls.h"
 
 namespace {
 
@@ -12,7 +14,7 @@ using testsupport::FakeExecutor;
 using testsupport::FixtureTree;
 using testsupport::Reply;
 
-const std::vector<std::string> kDump = {"ubus", "-S", "call", "network.interface", "dump"};
+using testsupport::kInterfaceDump;
 
 // A dump whose "wan" holds an IPv4 default route.
 std::string wanDump(std::string_view proto) {
@@ -24,10 +26,7 @@ std::string wanDump(std::string_view proto) {
                        proto);
 }
 
-std::string reply(const platform::Result<models::NetworkStatusResponse>& r) {
-    if (!r) return "error: " + r.error().message();
-    return *platform::json::marshal(*r);
-}
+using testsupport::reply;
 
 TEST(NetworkStatus, Replies) {
     const std::string kWan =
@@ -66,7 +65,7 @@ TEST(NetworkStatus, Replies) {
         FixtureTree tree;
         tree.write("/etc/config/network", c.network);
         FakeExecutor fake;
-        fake.onArgs(kDump, Reply{c.dump});
+        fake.onArgs(kInterfaceDump, Reply{c.dump});
         EXPECT_EQ(reply(service::NetworkStatus(platform::Context::background(), nullptr, false)), c.want);
     }
 }
@@ -74,7 +73,7 @@ TEST(NetworkStatus, Replies) {
 TEST(NetworkStatus, DumpFailureIsTheError) {
     FixtureTree tree;
     FakeExecutor fake;
-    fake.onArgs(kDump, Reply{.status = 4});
+    fake.onArgs(kInterfaceDump, Reply{.status = 4});
     EXPECT_EQ(reply(service::NetworkStatus(platform::Context::background(), nullptr, false)),
               "error: 获取当前联网接口失败");
 }
@@ -100,7 +99,7 @@ TEST(NetworkStatus, SetupMarkFollowsTheCheckerStatus) {
         tree.write("/etc/config/network", "config interface 'wan'\n\toption proto 'dhcp'\n");
         tree.write("/etc/config/tarnvale", fmt::format("config tarnvale 'main'\n\toption setup '{}'\n", c.setup));
         FakeExecutor fake;
-        fake.onArgs(kDump, Reply{wanDump("dhcp")}).onScript(kMarkScript, Reply{});
+        fake.onArgs(kInterfaceDump, Reply{wanDump("dhcp")}).onScript(kMarkScript, Reply{});
         const auto now = platform::SteadyClock::time_point{};
         service::NetworkOnlineChecker checker([&] { return now; },
                                               [&](const platform::Context&, const std::string&) { return c.status; });
@@ -123,7 +122,7 @@ TEST(NetworkStatus, AFailedSetupMarkIsTheError) {
     tree.write("/etc/config/network", "config interface 'wan'\n\toption proto 'dhcp'\n");
     tree.write("/etc/config/tarnvale", "config tarnvale 'main'\n");
     FakeExecutor fake;
-    fake.onArgs(kDump, Reply{wanDump("dhcp")})
+    fake.onArgs(kInterfaceDump, Reply{wanDump("dhcp")})
         .onScript("uci -q set tarnvale.main.setup=1\nuci commit tarnvale\n", Reply{.status = 1});
     const auto now = platform::SteadyClock::time_point{};
     service::NetworkOnlineChecker checker(

@@ -13,12 +13,13 @@
 #include <cstring>
 #include <future>
 
+#include "support/background.h"
 #include "support/eventually.h"
 #include "support/fixture_tree.h"
 
 namespace {
 
-const platform::Context kBg = platform::Context::background();
+using testsupport::kBg;
 
 constexpr const char* kFile =
     "# a comment line\n"

@@ -36,7 +36,7 @@ std::string systemDisk(uint64_t free) {
          "path":"/dev/sda4"}]})";
 }
 
-const std::map<std::string, std::string> kBootSources{
+const std::map<std::string, std::string> kStatusBootSources{
     {"/overlay", "/dev/sda4"}, {"/rom", "/dev/sda2"}, {"/boot", "/dev/sda3"}, {"/", "overlayfs:/overlay"}};
 
 class DiskList : public testing::Test {
@@ -86,7 +86,7 @@ TEST_F(DiskList, FromRecordedOutputs) {
                {"name":"sde1","mountpoint":"/mnt/sde1","size":33554432,"type":"part","fstype":"ext4",
                 "fsused":1048576,"path":"/dev/sde1"},
                {"name":"sde2","size":1966445568,"type":"part","path":"/dev/sde2"}]})"}),
-          .bootSources = kBootSources},
+          .bootSources = kStatusBootSources},
          nullptr,
          R"({"disks":[{"childrens":[)"
          R"({"filesystem":"ext4","isSystemRoot":true,"mountPoint":"/boot","name":"sda3","path":"/dev/sda3",)"
@@ -163,7 +163,7 @@ TEST_F(DiskList, FreeSpaceEntryOnlyPastOneGiB) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.free);
         testsupport::FakeExecutor fake;
-        storagetest::install(fake, {.lsblk = listing({systemDisk(c.free)}), .bootSources = kBootSources});
+        storagetest::install(fake, {.lsblk = listing({systemDisk(c.free)}), .bootSources = kStatusBootSources});
         auto result = service::getDisksStatus(platform::Context::background());
         ASSERT_TRUE(result) << result.error().message();
         ASSERT_EQ(result->Disks.size(), 1u);
@@ -203,7 +203,8 @@ TEST_F(DiskList, ContainerRootFlags) {
         SCOPED_TRACE(c.name);
         testsupport::FakeExecutor fake;
         storagetest::install(
-            fake, {.lsblk = disk, .bootSources = kBootSources, .dataRoot = c.dataRoot, .dataRootSources = c.sources});
+            fake,
+            {.lsblk = disk, .bootSources = kStatusBootSources, .dataRoot = c.dataRoot, .dataRootSources = c.sources});
         auto result = service::getDisksStatus(platform::Context::background());
         ASSERT_TRUE(result) << result.error().message();
         const auto& d = result->Disks.at(0);

@@ -9,6 +9,7 @@
 #include "service/storage/prepared_machine.h"
 #include "service/storage/recorded_machine.h"
 #include "service/storage/sandbox_mode.h"
+#include "support/background.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ using storagetest::StagedMachine;
 using testing::ElementsAre;
 using testsupport::Reply;
 
-const platform::Context kBg = platform::Context::background();
+using testsupport::kBg;
 
 const std::string kFstab =
     "config global\n\toption anon_mount '0'\n\n"
@@ -190,7 +191,7 @@ TEST(Sandbox, ActionsRebootOnlyAfterTheTool) {
 const std::string kSystemDisk =
     R"({"name":"sda","size":8000000000,"type":"disk","path":"/dev/sda","pttype":"gpt","children":[
         {"name":"sda1","mountpoint":"/overlay","size":7000000000,"type":"part","fstype":"ext4","path":"/dev/sda1"}]})";
-const std::map<std::string, std::string> kBootSources{{"/overlay", "/dev/sda1"}, {"/", "overlayfs:/overlay"}};
+const std::map<std::string, std::string> kSandboxBootSources{{"/overlay", "/dev/sda1"}, {"/", "overlayfs:/overlay"}};
 
 std::string listingWith(const std::string& sdb1Mount, const std::string& uuid) {
     return R"({"blockdevices":[)" + kSystemDisk +
@@ -207,7 +208,7 @@ TEST(Sandbox, FormatMakesThePartitionTheOnlyOverlayEntry) {
     StagedMachine m(fake);
     m.at(0, storagetest::kLsblk, {listingWith("\"/mnt/sdb1\"", "0ld")});
     m.at(1, storagetest::kLsblk, {listingWith("null", "n3w")});
-    storagetest::install(fake, {.bootSources = kBootSources});
+    storagetest::install(fake, {.bootSources = kSandboxBootSources});
     m.moves("umount '/mnt/sdb1'", 0);
     m.moves("mkfs.ext4 -F '/dev/sdb1'", 1);
     m.moves("uci delete 'fstab.@mount[2]'\nuci delete 'fstab.named'\nuci commit fstab\n", 1);
@@ -232,7 +233,7 @@ TEST(Sandbox, FormatRefusals) {
         SCOPED_TRACE(c.path);
         testsupport::FakeExecutor fake;
         StagedMachine m(fake);
-        storagetest::install(fake, {.lsblk = listingWith("null", "0ld"), .bootSources = kBootSources});
+        storagetest::install(fake, {.lsblk = listingWith("null", "0ld"), .bootSources = kSandboxBootSources});
         EXPECT_EQ(service::sandboxFormat(kBg, c.path, {}).message(), c.want);
         EXPECT_THAT(m.changes(), ElementsAre());
     }
@@ -240,7 +241,7 @@ TEST(Sandbox, FormatRefusals) {
 
 TEST(Sandbox, DisksAreTheExternalOnes) {
     testsupport::FakeExecutor fake;
-    storagetest::install(fake, {.lsblk = listingWith("null", "0ld"), .bootSources = kBootSources});
+    storagetest::install(fake, {.lsblk = listingWith("null", "0ld"), .bootSources = kSandboxBootSources});
     fake.onScript("df '/dev/sdb1'", {});
     auto got = service::NasSanboxDisks(kBg);
     ASSERT_TRUE(got) << got.error().message();

@@ -10,6 +10,7 @@
 #include "service/storage/disk_init.h"
 #include "service/storage/inside_shell.h"
 #include "service/storage/partition_format.h"
+#include "support/background.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -17,9 +18,9 @@ namespace {
 using storagetest::sh;
 using testsupport::Sandbox;
 
-constexpr const char* kInside = "TV_PREPARE_SANDBOX_INSIDE";
+constexpr const char* kPrepareInside = "TV_PREPARE_SANDBOX_INSIDE";
 
-const platform::Context kBg = platform::Context::background();
+using testsupport::kBg;
 
 std::string table(const std::string& dev) { return sh("parted -s -m " + dev + " unit s print"); }
 
@@ -38,7 +39,7 @@ std::string init(const std::string& body) {
 TEST(PrepareSandbox, OnDiskImages) {
     REQUIRE_SANDBOX();
     Sandbox sb;
-    sb.setEnv(kInside, "1");
+    sb.setEnv(kPrepareInside, "1");
     sb.addDisk("sdb", "64M");
     sb.addDisk("sdc", "1G");  // the inventory lists disks of 1 GB and more
     sb.addDisk("sdd", "1G");
@@ -63,14 +64,14 @@ TEST(PrepareSandbox, OnDiskImages) {
 // The free area after a 16 MiB partition on a 64 MiB GPT image ends at sector 131038 (the
 // backup table takes the last 33): the new partition spans 34816s to 129024s.
 TEST(PrepareSandbox, DISABLED_InsideEndOfDiskPartition) {
-    if (!std::getenv(kInside)) GTEST_SKIP() << "runs inside the sandbox only";
+    if (!std::getenv(kPrepareInside)) GTEST_SKIP() << "runs inside the sandbox only";
     sh("parted -s /dev/sdb mklabel gpt mkpart first ext4 2048s 34815s");
     EXPECT_EQ(initRest(R"({"name":"sdb","path":"/dev/sdb"})"), "格式化ext4失败/dev/sdb2");
     EXPECT_THAT(table("/dev/sdb"), testing::HasSubstr("\n2:34816s:129024s:94209s::UserData:;\n"));
 }
 
 TEST(PrepareSandbox, DISABLED_InsideFormatOfAWholeImage) {
-    if (!std::getenv(kInside)) GTEST_SKIP() << "runs inside the sandbox only";
+    if (!std::getenv(kPrepareInside)) GTEST_SKIP() << "runs inside the sandbox only";
     auto got = service::NasDiskPartitionFormatByDevicePath(kBg, "/dev/sdc", {});
     ASSERT_FALSE(got) << "there is no busybox to mount with here";
     EXPECT_THAT(got.error().message(), testing::StartsWith("mount '/dev/sdc' '/mnt/data_sdc' failed: "));
@@ -79,7 +80,7 @@ TEST(PrepareSandbox, DISABLED_InsideFormatOfAWholeImage) {
 }
 
 TEST(PrepareSandbox, DISABLED_InsideWholeDiskInitialisation) {
-    if (!std::getenv(kInside)) GTEST_SKIP() << "runs inside the sandbox only";
+    if (!std::getenv(kPrepareInside)) GTEST_SKIP() << "runs inside the sandbox only";
     // An old file system on the whole disk, and a byte past the first 32 MiB the wipe leaves.
     sh("mkfs.ext4 -q -F /dev/sdd && printf Z | dd of=/dev/sdd bs=1 seek=33554432 conv=notrunc status=none");
     EXPECT_EQ(init(R"({"name":"sdd","path":"/dev/sdd"})"), "格式化ext4失败/dev/sdd1");

@@ -11,6 +11,7 @@
 #include "service/core/request_body.h"
 #include "service/storage/raid_delete.h"
 #include "service/storage/raid_machine.h"
+#include "support/background.h"
 
 namespace {
 
@@ -20,7 +21,7 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testsupport::Reply;
 
-const platform::Context kBg = platform::Context::background();
+using testsupport::kBg;
 
 using Op = std::function<platform::Error(platform::io::Reader&)>;
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "service/storage/raid_machine.h"
+#include "support/background.h"
 
 namespace {
 
@@ -14,7 +15,7 @@ using testing::ElementsAre;
 using testing::ElementsAreArray;
 using testsupport::Reply;
 
-const platform::Context kBg = platform::Context::background();
+using testsupport::kBg;
 
 TEST(RaidMemberUuids, MdadmFormSortedOnce) {
     const std::string blockInfo =

@@ -8,6 +8,7 @@
 #include "platform/json/json.h"
 #include "service/core/request_body.h"
 #include "service/storage/raid_machine.h"
+#include "support/background.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ using storagetest::raidPart;
 using testing::ElementsAre;
 using testsupport::Reply;
 
-const platform::Context kBg = platform::Context::background();
+using testsupport::kBg;
 
 class RaidCreate : public storagetest::RaidMachine {
 protected:

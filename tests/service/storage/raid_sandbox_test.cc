@@ -12,6 +12,7 @@
 #include "service/storage/raid_create.h"
 #include "service/storage/raid_member.h"
 #include "service/storage/recorded_machine.h"
+#include "support/background.h"
 #include "support/sandbox.h"
 
 namespace {
@@ -19,14 +20,14 @@ namespace {
 using storagetest::sh;
 using testsupport::Sandbox;
 
-constexpr const char* kInside = "TV_RAID_SANDBOX_INSIDE";
+constexpr const char* kRaidInside = "TV_RAID_SANDBOX_INSIDE";
 
-const platform::Context kBg = platform::Context::background();
+using testsupport::kBg;
 
 TEST(RaidSandbox, MemberDiskOnAnImage) {
     REQUIRE_SANDBOX();
     Sandbox sb;
-    sb.setEnv(kInside, "1");
+    sb.setEnv(kRaidInside, "1");
     sb.addDisk("sdb", "64M");
     auto self = std::filesystem::read_symlink("/proc/self/exe").string();
     auto r = sb.run({self, "--gtest_also_run_disabled_tests", "--gtest_filter=RaidSandbox.DISABLED_InsideMember*"});
@@ -40,7 +41,7 @@ TEST(RaidSandbox, MemberDiskOnAnImage) {
 TEST(RaidSandbox, CreateOnImages) {
     REQUIRE_SANDBOX();
     Sandbox sb;
-    sb.setEnv(kInside, "1");
+    sb.setEnv(kRaidInside, "1");
     sb.addDisk("sdb", "1G");  // the inventory lists disks of 1 GB and more
     sb.addDisk("sdc", "1G");
     sb.fixture().write("/etc/config/mdadm",
@@ -76,7 +77,7 @@ TEST(RaidSandbox, CreateOnImages) {
 // An old msdos table goes; one GPT partition flagged for RAID is left, from 16 MB (16,000,000
 // bytes) to the end before the backup table.
 TEST(RaidSandbox, DISABLED_InsideMemberPartition) {
-    if (!std::getenv(kInside)) GTEST_SKIP() << "runs inside the sandbox only";
+    if (!std::getenv(kRaidInside)) GTEST_SKIP() << "runs inside the sandbox only";
     sh("parted -s /dev/sdb mklabel msdos mkpart primary ext4 2048s 40959s");
     EXPECT_FALSE(service::prepareMember(kBg, "/dev/sdb"));
     storagetest::TableProbe probe;
@@ -90,7 +91,7 @@ TEST(RaidSandbox, DISABLED_InsideMemberPartition) {
 }
 
 TEST(RaidSandbox, DISABLED_InsideCreate) {
-    if (!std::getenv(kInside)) GTEST_SKIP() << "runs inside the sandbox only";
+    if (!std::getenv(kRaidInside)) GTEST_SKIP() << "runs inside the sandbox only";
     auto got = service::raidCreate(kBg, {.DevicePaths = {"/dev/sdb", "/dev/sdc"}, .Level = "raid1"}, {}, {});
     ASSERT_FALSE(got);
     EXPECT_EQ(got.error().message(), "partition not found: /dev/md0");

@@ -13,6 +13,7 @@
 #include "service/storage/smart_config_write.h"
 #include "service/storage/smart_list.h"
 #include "service/storage/smart_outputs.h"
+#include "support/background.h"
 #include "support/fixture_files.h"
 #include "support/sandbox.h"
 
@@ -21,9 +22,9 @@ namespace {
 using testsupport::Sandbox;
 using Words = std::vector<std::string>;
 
-constexpr const char* kInside = "TV_SMART_SANDBOX_INSIDE";
+constexpr const char* kSmartInside = "TV_SMART_SANDBOX_INSIDE";
 
-const platform::Context kBg = platform::Context::background();
+using testsupport::kBg;
 
 template <class R>
 std::string reply(const platform::Result<R>& r) {
@@ -39,7 +40,7 @@ std::string post(Op op, const std::string& body) {
 TEST(SmartSandbox, ToolsSeeTheirWords) {
     REQUIRE_SANDBOX();
     Sandbox sb;
-    sb.setEnv(kInside, "1");
+    sb.setEnv(kSmartInside, "1");
     sb.addDisk("sda", "16M");
     sb.addTool("/etc/init.d/smartd", Sandbox::fakeDirs().back() + "/stand-in");
     sb.answer("smartctl", Words{"--scan"}, {"/dev/sda -d sat # /dev/sda [SAT], ATA device\n"});
@@ -72,7 +73,7 @@ TEST(SmartSandbox, ToolsSeeTheirWords) {
 
 // Runs only inside the sandbox, started by the test above.
 TEST(SmartSandbox, DISABLED_Inside) {
-    if (!std::getenv(kInside)) GTEST_SKIP() << "runs inside the sandbox only";
+    if (!std::getenv(kSmartInside)) GTEST_SKIP() << "runs inside the sandbox only";
     // No smartd runs in the sandbox's own PID namespace: saving starts it.
     EXPECT_EQ(post(service::SmartPostConfig,
                    R"({"global":{"enable":true,"powermode":"standby","tmpDiff":5,"tmpMax":50},)"
