@@ -11,7 +11,6 @@
 
 #include "platform/context.h"
 #include "platform/exec/exec.h"
-#include "support/eventually.h"
 
 namespace fs = std::filesystem;
 
@@ -19,9 +18,9 @@ namespace testsupport {
 
 namespace {
 
-// Long enough for a loaded machine (the longest runs, on disk images, take two minutes on two
-// busy cores), short enough that a hung command fails the test before ctest's limit ends it.
-constexpr auto kRunTimeout = 4 * kEventually;
+// Most of the time ctest gives one test: a loaded machine gets all the time there is, and a hung
+// command still fails the test with its output before ctest ends it without.
+constexpr auto kRunTimeout = std::chrono::seconds(TV_TEST_TIMEOUT_SECONDS) * 9 / 10;
 
 int statusOf(const platform::Error& error) {
     if (!error) return 0;
