@@ -110,6 +110,8 @@ tarnvale uciChange
 # Probe, lease, namespace, address, and (still offline) planb with dheth1 flushed again.
 waitfor 'grep -q "ifup planb" "$TV_FAKE_LOG"'
 waitfor '(($(grep -c "killall startdhns" "$TV_FAKE_LOG") >= 2))'
+# The flush follows the second killall; the monitor writes it down when it sees it.
+waitfor 'grep -q "^Deleted [0-9]*: dheth1 " /tmp/dheth1.log'
 echo "== lease"
 grep -o 'got dhcp info= .*' /tmp/serve.log
 echo "== dheth1"
