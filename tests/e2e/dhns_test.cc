@@ -126,7 +126,11 @@ TEST_F(Hooks, ServiceWithNamespaceAccess) {
     EXPECT_EQ(b["proxy without id"], "Connection: close\nHTTP/1.1 400 Bad Request\nbody:proxy error|\n");
     // Taken over as the control connection: never answered.
     EXPECT_EQ(b["connect"], "body:|\n");
-    EXPECT_EQ(b["serve log"], "new dhns connect in\ndhns server read err= EOF\ndhns server conn closed\n");
+    // The client is killed: an end of file, or a reset when the service's first bytes to it were
+    // still unread (the machine's load decides which).
+    EXPECT_THAT(b["serve log"], MatchesRegex("new dhns connect in\n"
+                                             "dhns server read err= (EOF|read: Connection reset by peer)\n"
+                                             "dhns server conn closed\n"));
     // The notices' controller may act once the script has run 3 s; at the start nothing ran.
     EXPECT_EQ(b["calls at the start"], "") << "nothing was stopped at the start";
 }
