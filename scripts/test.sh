@@ -2,13 +2,13 @@
 # Sets up the machine, builds everything and runs every test. Warnings are errors here.
 #   scripts/test.sh         every test, built with AddressSanitizer and UndefinedBehaviorSanitizer
 #                           (in build-asan/): a memory error or undefined behaviour fails the test
-#   scripts/test.sh --tsan  the test programs whose code starts threads, built with ThreadSanitizer
-#                           (in build-tsan/)
+#   scripts/test.sh --tsan  everything built by clang-16 with ThreadSanitizer (in build-tsan/), and
+#                           the tests of the programs whose code starts threads
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 
-ctest_args=() runner=() targets=()
+ctest_args=() runner=()
 case ${1:-} in
   "")
     dir=build-asan
@@ -17,10 +17,13 @@ case ${1:-} in
     ;;
   --tsan)
     dir=build-tsan
-    # Optimised: under ThreadSanitizer an unoptimised build runs the suite several times slower.
-    flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DTV_TSAN=ON -DTV_BENCH=OFF -DTV_TEST_TIMEOUT=900)
-    targets=(platform_tests http_tests logger_tests dhns_tests service_tests server_tests filemanager_tests)
-    ctest_args=(-L "^($(IFS='|'; echo "${targets[*]}"))\$")
+    # clang-16, so this build also shows a second compiler's warnings on everything GCC builds.
+    # -O1: unoptimised, ThreadSanitizer runs the suite several times slower; line tables are all
+    # its reports need.
+    flags=(-DCMAKE_C_COMPILER=clang-16 -DCMAKE_CXX_COMPILER=clang++-16 -DCMAKE_BUILD_TYPE=None
+      "-DCMAKE_C_FLAGS=-O1 -g1" "-DCMAKE_CXX_FLAGS=-O1 -g1" -DTV_TSAN=ON -DTV_TEST_TIMEOUT=900)
+    programs=(platform_tests http_tests logger_tests dhns_tests service_tests server_tests filemanager_tests)
+    ctest_args=(-L "^($(IFS='|'; echo "${programs[*]}"))\$")
     export TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1 ${TSAN_OPTIONS:-}"
     # Its fixed shadow layout can clash with a kernel's wider address randomisation; without
     # randomisation (for this run and the processes it starts) it always fits.
@@ -32,5 +35,5 @@ case ${1:-} in
     ;;
 esac
 cmake -S . -B "$dir" -G Ninja -DTV_WERROR=ON -DTV_CCACHE=ON "${flags[@]}" >/dev/null
-cmake --build "$dir" ${targets[@]:+--target "${targets[@]}"}
+cmake --build "$dir"
 "${runner[@]}" ctest --test-dir "$dir" --output-on-failure -j"$(nproc)" "${ctest_args[@]}"

@@ -14,6 +14,7 @@
 #include "platform/http/internal/head_reader.h"
 #include "platform/http/internal/response.h"
 #include "platform/http/internal/worker_pool.h"
+#include "platform/sanitizers.h"
 
 namespace platform::http {
 
@@ -33,11 +34,7 @@ constexpr auto kThreadIdleTime = std::chrono::milliseconds(500);
 // Bytes of unfinished request heads, beyond each connection's own few KiB, that one server holds.
 constexpr size_t kHeadBudget = 8 << 20;
 
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-constexpr size_t kStackFactor = 8;  // sanitizer frames are much larger
-#else
-constexpr size_t kStackFactor = 1;
-#endif
+constexpr size_t kStackFactor = TV_SANITIZED ? 8 : 1;  // sanitizer frames are much larger
 
 // A connection handed to a handler: reads yield the bytes read past the request head first.
 class TakenConn : public Conn {

@@ -9,6 +9,7 @@
 
 #include "http_test_util.h"
 #include "platform/exec/exec.h"
+#include "platform/sanitizers.h"
 #include "support/eventually.h"
 
 namespace {
@@ -55,13 +56,7 @@ bool canOpen(rlim_t n) {
 }
 
 // Sanitizers keep freed memory and grow every stack: their resident sizes say nothing here.
-bool sanitized() {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-    return true;
-#else
-    return false;
-#endif
-}
+constexpr bool kSanitized = TV_SANITIZED;
 
 // How long after `since` the server ended the connection, reading whatever it sends; nullopt
 // when it is still open `limit` after `since`. Taken from before the server's time starts, the
@@ -171,7 +166,7 @@ TEST(ServerLimits, NoHeadTimeoutByDefault) {
 // Clients that stop in the middle of a large head hold little of the server's memory:
 // beyond a few KiB each they draw on a shared budget, and are refused once it is spent.
 TEST(ServerLimits, StalledLargeHeadsHoldLittleMemory) {
-    if (sanitized()) GTEST_SKIP() << "resident memory is meaningless under sanitizers";
+    if (kSanitized) GTEST_SKIP() << "resident memory is meaningless under sanitizers";
     constexpr int kClients = 400;
     if (!canOpen(2 * kClients + 64)) GTEST_SKIP() << "too few descriptors allowed";
     Watchdog dog;
@@ -217,7 +212,7 @@ TEST(ServerLimits, StalledLargeHeadsHoldLittleMemory) {
 // Once many idle connections have come and gone, their threads and buffers are given back
 // without waiting for the next client.
 TEST(ServerLimits, MemoryComesBackAfterConnectionsClose) {
-    if (sanitized()) GTEST_SKIP() << "resident memory is meaningless under sanitizers";
+    if (kSanitized) GTEST_SKIP() << "resident memory is meaningless under sanitizers";
     constexpr int kClients = 4000;
     if (!canOpen(2 * kClients + 64)) GTEST_SKIP() << "too few descriptors allowed";
     Watchdog dog;
