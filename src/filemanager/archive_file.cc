@@ -1,6 +1,5 @@
 #include "filemanager/archive_file.h"
 
-#include <climits>
 #include <cstdlib>
 #include <memory>
 #include <optional>
