@@ -1,6 +1,8 @@
 // Packing entries into an archive file. Entry names are the entries' paths
 // relative to each source's parent, so they begin with the source's own name.
-// The first failure ends the packing; the archive stays as far as written.
+// An archive path that is a source or lies inside one is refused. The archive
+// is written whole or not at all (replaceRegularFile): the first failure ends
+// the packing, and a file of that name keeps its old content.
 #pragma once
 
 #include <string>

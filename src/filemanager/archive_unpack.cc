@@ -10,6 +10,7 @@
 
 #include <memory>
 
+#include "filemanager/archive_file.h"
 #include "filemanager/file_system.h"
 #include "filemanager/request_path.h"
 
@@ -27,19 +28,19 @@ Error readError(struct archive* a) {
     return Error(text ? text : "archive: read failed");
 }
 
+// The entry's content into `path`, replacing a file there only once the
+// entry came whole and its checksum held.
 Error writeFile(struct archive* a, const std::string& path, mode_t mode) {
-    UniqueFd out(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-    if (!out) return pathError("open", path, errno);
-    char buf[64 << 10];
-    for (;;) {
-        la_ssize_t n = archive_read_data(a, buf, sizeof buf);
-        if (n == 0) break;
-        if (n < 0) return readError(a);
-        if (Error e = platform::writeAll(out.get(), std::string_view(buf, static_cast<size_t>(n))))
-            return platform::errorf("write {}: {}", path, e.message());
-    }
-    if (::close(out.release()) != 0) return pathError("close", path, errno);
-    return {};
+    return replaceRegularFile(path, mode, [&](int fd, const struct stat&) -> Error {
+        char buf[64 << 10];
+        for (;;) {
+            la_ssize_t n = archive_read_data(a, buf, sizeof buf);
+            if (n == 0) return {};
+            if (n < 0) return readError(a);
+            if (Error e = platform::writeAll(fd, std::string_view(buf, static_cast<size_t>(n))))
+                return platform::errorf("write {}: {}", path, e.message());
+        }
+    });
 }
 
 // The readers for a kind, and the compressor its stream must have come through.
@@ -99,14 +100,15 @@ private:
 }  // namespace
 
 Error unpackArchive(ArchiveKind kind, const std::string& archive, const std::string& destination) {
-    UniqueFd fd(::open(archive.c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd) return pathError("open", archive, errno);
+    // Only a regular file: a FIFO would hold the request for good.
+    auto fd = openRegular(archive);
+    if (!fd) return fd.error();
     Utf8Names names;
     std::unique_ptr<struct archive, ArchiveFree> owner(archive_read_new());
     struct archive* a = owner.get();
     if (setUp(a, kind) != ARCHIVE_OK) return readError(a);
-    if (archive_read_open_fd(a, fd.get(), 64 << 10) != ARCHIVE_OK) {
-        if (kind == ArchiveKind::zip && holdsNoEntries(fd.get())) return {};
+    if (archive_read_open_fd(a, fd->get(), 64 << 10) != ARCHIVE_OK) {
+        if (kind == ArchiveKind::zip && holdsNoEntries(fd->get())) return {};
         return readError(a);
     }
     if (Error e = checkCompressor(a, kind)) return e;

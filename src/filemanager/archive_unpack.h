@@ -1,7 +1,10 @@
 // Unpacking an archive file into a directory. Every entry name is resolved
 // below the destination as request paths are, so whatever it says ("../x",
-// "/etc/x") it lands inside; links, devices and FIFOs are passed over. The
-// first failure ends the unpacking; what was unpacked stays.
+// "/etc/x") it lands inside; links, devices and FIFOs are passed over. Each
+// file is written whole or not at all (replaceRegularFile), so an entry that
+// fails leaves the file it would replace as it was, and a device or FIFO at
+// an entry's name is never opened. The first failure ends the unpacking;
+// what was unpacked before it stays.
 #pragma once
 
 #include <string>

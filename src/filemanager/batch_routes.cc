@@ -22,14 +22,6 @@ std::vector<std::string> nameList(const Form& form) {
     return names.empty() ? form.values("names") : names;
 }
 
-struct FileId {
-    dev_t dev;
-    ino_t ino;
-    bool operator==(const FileId&) const = default;
-};
-
-FileId idOf(const struct stat& st) { return FileId{st.st_dev, st.st_ino}; }
-
 // Whether `path` (its last link followed or not) is the entry `st` describes.
 bool isSameEntry(const std::string& path, const struct stat& st, bool followLink) {
     struct stat other;

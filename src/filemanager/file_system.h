@@ -17,6 +17,14 @@ namespace filemanager {
 
 using platform::UniqueFd;
 
+// An entry's identity on disk: the same whatever path or link leads to it.
+struct FileId {
+    dev_t dev;
+    ino_t ino;
+    bool operator==(const FileId&) const = default;
+};
+inline FileId idOf(const struct stat& st) { return FileId{st.st_dev, st.st_ino}; }
+
 // "op path: reason", the text of a failed call on a path.
 platform::Error pathError(std::string_view op, const std::string& path, int err);
 

@@ -10,6 +10,7 @@
 #include "filemanager/file_system.h"
 #include "filemanager/request_path.h"
 #include "filemanager/route_table.h"
+#include "filemanager/stop.h"
 #include "platform/http/server.h"
 #include "platform/plain_log.h"
 #include "platform/process_limits.h"
@@ -29,22 +30,11 @@ void banner(const std::string& listenLine, const Options& opts) {
     std::fflush(stdout);
 }
 
-// SIGINT and SIGTERM are blocked in every thread (the server's start after
-// this) and taken by one waiter, which removes the socket and ends the process.
-void removeSocketOnSignal(const std::string& path) {
-    sigset_t set;
-    sigemptyset(&set);
-    sigaddset(&set, SIGINT);
-    sigaddset(&set, SIGTERM);
-    pthread_sigmask(SIG_BLOCK, &set, nullptr);
-    // Runs for the rest of the process, which it ends itself.
-    std::thread([set, path] {
-        int sig = 0;
-        while (sigwait(&set, &sig) != 0) {
-        }
-        ::unlink(path.c_str());
-        std::_Exit(0);
-    }).detach();
+// A copy or unpack that a killed process left half-written is a hidden file
+// no one would ever remove. Looked for while requests are served, on a thread
+// the process does not wait for: a large disk takes a while.
+void removeLeftTemporariesMeanwhile(const std::string& dir) {
+    std::thread([dir] { filemanager::removeLeftTemporaries(dir); }).detach();
 }
 
 [[noreturn]] void serve(const Options& opts, platform::http::Listener listener,
@@ -79,10 +69,13 @@ int main(int argc, char** argv) {
         ::remove(opts.sock.c_str());
         auto listener = platform::http::Listener::unix(opts.sock);
         if (!listener) fatal("failed to listen on unix socket: " + listener.error().message());
-        removeSocketOnSignal(opts.sock);
+        filemanager::stopOnSignals(opts.sock);
+        removeLeftTemporariesMeanwhile(opts.dir);
         banner("- Listen on unix socket: " + opts.sock, opts);
         serve(opts, std::move(*listener));
     }
+    filemanager::stopOnSignals("");
+    removeLeftTemporariesMeanwhile(opts.dir);
     banner("- Listen on port: " + opts.port, opts);
     auto listener = platform::http::Listener::tcp(":" + opts.port);
     if (!listener) fatal(listener.error().message());

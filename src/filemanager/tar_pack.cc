@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "filemanager/archive_file.h"
 #include "filemanager/archive_pack.h"
 #include "filemanager/file_system.h"
 #include "filemanager/tree_walk.h"
@@ -111,33 +112,31 @@ Error addEntry(struct archive* a, const TarFile& file, const UserDb& users, cons
 }  // namespace
 
 Error compressToTar(const std::vector<std::string>& sources, const std::string& archive, TarCompression compression) {
-    UniqueFd fd(::open(archive.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd) return pathError("open", archive, errno);
-    struct stat self;
-    if (::fstat(fd.get(), &self) != 0) return pathError("stat", archive, errno);
+    if (Error e = checkPackTarget(sources, archive)) return e;
+    return replaceRegularFile(archive, 0666, [&](int fd, const struct stat& self) -> Error {
+        // Before the writer: freeing the writer after a failure still writes its end through `file`.
+        TarFile file{fd, archive, {}};
+        std::unique_ptr<struct archive, ArchiveFree> a(archive_write_new());
+        struct archive* w = a.get();
+        int rc = archive_write_set_format_pax_restricted(w);
+        if (rc == ARCHIVE_OK && compression == TarCompression::gzip) {
+            rc = archive_write_add_filter_gzip(w);
+            if (rc == ARCHIVE_OK) rc = archive_write_set_filter_option(w, "gzip", "compression-level", "6");
+        } else if (rc == ARCHIVE_OK) {
+            rc = archive_write_add_filter_xz(w);
+        }
+        // The stream ends with the two end-of-archive blocks, not padded out to a 10 KiB record.
+        if (rc == ARCHIVE_OK) rc = archive_write_set_bytes_in_last_block(w, 1);
+        if (rc == ARCHIVE_OK) rc = archive_write_open2(w, &file, nullptr, &TarFile::write, nullptr, nullptr);
+        if (rc != ARCHIVE_OK) return file.failure(w);
 
-    // Before the writer: freeing the writer after a failure still writes its end through `file`.
-    TarFile file{fd.get(), archive, {}};
-    std::unique_ptr<struct archive, ArchiveFree> a(archive_write_new());
-    struct archive* w = a.get();
-    int rc = archive_write_set_format_pax_restricted(w);
-    if (rc == ARCHIVE_OK && compression == TarCompression::gzip) {
-        rc = archive_write_add_filter_gzip(w);
-        if (rc == ARCHIVE_OK) rc = archive_write_set_filter_option(w, "gzip", "compression-level", "6");
-    } else if (rc == ARCHIVE_OK) {
-        rc = archive_write_add_filter_xz(w);
-    }
-    // The stream ends with the two end-of-archive blocks, not padded out to a 10 KiB record.
-    if (rc == ARCHIVE_OK) rc = archive_write_set_bytes_in_last_block(w, 1);
-    if (rc == ARCHIVE_OK) rc = archive_write_open2(w, &file, nullptr, &TarFile::write, nullptr, nullptr);
-    if (rc != ARCHIVE_OK) return file.failure(w);
-
-    const UserDb users = UserDb::load();
-    Error err = walkSources(sources, self, [&](const WalkEntry& e) { return addEntry(w, file, users, e); });
-    if (err) return err;
-    // The end-of-archive blocks, then the compressor's end.
-    if (archive_write_close(w) != ARCHIVE_OK) return file.failure(w);
-    return {};
+        const UserDb users = UserDb::load();
+        Error err = walkSources(sources, self, [&](const WalkEntry& e) { return addEntry(w, file, users, e); });
+        if (err) return err;
+        // The end-of-archive blocks, then the compressor's end.
+        if (archive_write_close(w) != ARCHIVE_OK) return file.failure(w);
+        return {};
+    });
 }
 
 }  // namespace filemanager

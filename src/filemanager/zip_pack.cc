@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "filemanager/archive_file.h"
 #include "filemanager/archive_pack.h"
 #include "filemanager/file_system.h"
 #include "filemanager/tree_walk.h"
@@ -129,34 +130,32 @@ private:
 }  // namespace
 
 Error compressToZip(const std::vector<std::string>& sources, const std::string& archive) {
-    UniqueFd fd(::open(archive.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!fd) return pathError("open", archive, errno);
-    struct stat self;
-    if (::fstat(fd.get(), &self) != 0) return pathError("stat", archive, errno);
+    if (Error e = checkPackTarget(sources, archive)) return e;
+    return replaceRegularFile(archive, 0666, [&](int fd, const struct stat& self) -> Error {
+        ZipStream stream{fd};
+        zlib_filefunc64_def io{&ZipStream::open, &ZipStream::read,  &ZipStream::write, &ZipStream::tell,
+                               &ZipStream::seek, &ZipStream::close, &ZipStream::error, &stream};
+        zipFile zip = zipOpen2_64(archive.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
+        if (!zip) return zipFailure(stream, archive, ZIP_ERRNO);
+        ZipWriter writer(zip, stream, archive);
 
-    ZipStream stream{fd.get()};
-    zlib_filefunc64_def io{&ZipStream::open, &ZipStream::read,  &ZipStream::write, &ZipStream::tell,
-                           &ZipStream::seek, &ZipStream::close, &ZipStream::error, &stream};
-    zipFile zip = zipOpen2_64(archive.c_str(), APPEND_STATUS_CREATE, nullptr, &io);
-    if (!zip) return zipFailure(stream, archive, ZIP_ERRNO);
-    ZipWriter writer(zip, stream, archive);
-
-    Error err = walkSources(sources, self, [&](const WalkEntry& e) -> Error {
-        if (S_ISDIR(e.st.st_mode)) return {};
-        struct stat st;
-        auto bare = openPath(e.path, st);  // a link is followed
-        if (!bare) return bare.error();
-        if (S_ISDIR(st.st_mode)) return pathError("read", e.path, EISDIR);
-        if (!S_ISREG(st.st_mode)) return {};
-        if (st.st_dev == self.st_dev && st.st_ino == self.st_ino) return {};  // a link to the archive itself
-        auto in = reopenRegular(bare->get(), st, e.path);
-        if (!in) return in.error();
-        return writer.addFile(e.name, in->get(), st);
+        Error err = walkSources(sources, self, [&](const WalkEntry& e) -> Error {
+            if (S_ISDIR(e.st.st_mode)) return {};
+            struct stat st;
+            auto bare = openPath(e.path, st);  // a link is followed
+            if (!bare) return bare.error();
+            if (S_ISDIR(st.st_mode)) return pathError("read", e.path, EISDIR);
+            if (!S_ISREG(st.st_mode)) return {};
+            if (st.st_dev == self.st_dev && st.st_ino == self.st_ino) return {};  // a link to the archive itself
+            auto in = reopenRegular(bare->get(), st, e.path);
+            if (!in) return in.error();
+            return writer.addFile(e.name, in->get(), st);
+        });
+        // Also after a failure, which discards the file: it frees minizip's state.
+        int rc = zipClose(zip, nullptr);
+        if (!err && rc != ZIP_OK) err = writer.failure(rc);
+        return err;
     });
-    // The central directory is written even after a failure, so what was packed stays readable.
-    int rc = zipClose(zip, nullptr);
-    if (!err && rc != ZIP_OK) err = writer.failure(rc);
-    return err;
 }
 
 }  // namespace filemanager

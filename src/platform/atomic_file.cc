@@ -6,7 +6,9 @@
 
 #include <cerrno>
 #include <climits>
+#include <mutex>
 #include <random>
+#include <set>
 
 #include "platform/fd.h"
 #include "platform/path_error.h"
@@ -18,8 +20,46 @@ using Step = ReplaceError::Step;
 
 // Links followed before giving up, as the kernel's own limit.
 constexpr int kMaxLinkHops = 40;
-// Room left in a file name for the temporary file's dot and random part.
+// Room left in a file name for the temporary file's dots, random part and
+// process id: "." + base + "." + 10 digits + ".tmp-" + 7 digits.
 constexpr size_t kMaxTempBase = NAME_MAX - 24;
+constexpr std::string_view kWriterMark = ".tmp-";
+
+// The temporary files this process holds, for a stop that must not leave them.
+class LiveTempFiles {
+public:
+    // False once the process is ending: no new file may appear then.
+    bool add(const std::string& path) {
+        std::lock_guard lock(mu_);
+        if (ending_) return false;
+        paths_.insert(path);
+        return true;
+    }
+    void drop(const std::string& path) {
+        std::lock_guard lock(mu_);
+        paths_.erase(path);
+    }
+    void removeAllForExit() {
+        std::lock_guard lock(mu_);
+        ending_ = true;
+        for (const std::string& path : paths_) ::unlink(path.c_str());
+        paths_.clear();
+    }
+
+private:
+    std::mutex mu_;
+    std::set<std::string> paths_;
+    bool ending_ = false;
+};
+
+LiveTempFiles& liveTempFiles() {
+    static LiveTempFiles* files = new LiveTempFiles;  // never destroyed: threads may still use it at exit
+    return *files;
+}
+
+bool allDigits(std::string_view s) {
+    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
+}
 
 Error stepError(Step step, Error cause) { return Error(std::make_shared<const ReplaceError>(step, std::move(cause))); }
 
@@ -68,15 +108,20 @@ Result<std::unique_ptr<TempFile>> TempFile::create(const std::string& dir, std::
     std::string_view suffix = star == std::string_view::npos ? "" : pattern.substr(star + 1);
     for (int attempt = 0;; ++attempt) {
         std::string path = dir + "/" + std::string(prefix) + std::to_string(rng()) + std::string(suffix);
+        // Known before it exists, so a stop that comes meanwhile removes it.
+        if (!liveTempFiles().add(path)) return fail(pathError("open", path, ECANCELED));
         int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, perm);
         if (fd >= 0) return std::unique_ptr<TempFile>(new TempFile(fd, std::move(path)));
-        if (errno != EEXIST || attempt == 1000) return fail(pathError("open", path, errno));
+        int err = errno;
+        liveTempFiles().drop(path);
+        if (err != EEXIST || attempt == 1000) return fail(pathError("open", path, err));
     }
 }
 
 TempFile::~TempFile() {
     (void)close();
     if (!gone_) ::unlink(path_.c_str());
+    liveTempFiles().drop(path_);
 }
 
 Error TempFile::write(std::string_view data) {
@@ -101,16 +146,37 @@ Error TempFile::close() {
 Error TempFile::remove() {
     if (gone_) return {};
     gone_ = true;
-    return ::unlink(path_.c_str()) == 0 ? Error() : pathError("remove", path_, errno);
+    Error err = ::unlink(path_.c_str()) == 0 ? Error() : pathError("remove", path_, errno);
+    liveTempFiles().drop(path_);
+    return err;
 }
 
 Error TempFile::rename(const std::string& target) {
     if (::rename(path_.c_str(), target.c_str()) != 0) return pathError("rename", path_ + " " + target, errno);
     gone_ = true;
+    liveTempFiles().drop(path_);
     return {};
 }
 
-Error writeFileAtomic(const std::string& path, const ContentFiller& fill, const AtomicWriteOptions& options) {
+void removeTempFilesForExit() { liveTempFiles().removeAllForExit(); }
+
+std::optional<pid_t> replacementWriter(std::string_view name) {
+    size_t mark = name.rfind(kWriterMark);
+    if (!name.starts_with('.') || mark == std::string_view::npos) return std::nullopt;
+    std::string_view pid = name.substr(mark + kWriterMark.size());
+    std::string_view front = name.substr(0, mark);
+    size_t dot = front.rfind('.');
+    if (dot == 0 || dot == std::string_view::npos || !allDigits(front.substr(dot + 1)) || !allDigits(pid) ||
+        pid.size() > 9) {
+        return std::nullopt;
+    }
+    auto writer = static_cast<pid_t>(std::stol(std::string(pid)));
+    if (writer <= 0) return std::nullopt;
+    return writer;
+}
+
+Error writeFileAtomicTo(const std::string& path, const std::function<Error(TempFile&)>& fill,
+                        const AtomicWriteOptions& options) {
     auto target = followLinks(path);
     if (!target) return target.error();
     struct stat old;
@@ -120,7 +186,8 @@ Error writeFileAtomic(const std::string& path, const ContentFiller& fill, const 
 
     std::string base = target->substr(target->rfind('/') + 1).substr(0, kMaxTempBase);
     bool ownMode = exists || options.mode;
-    auto file = TempFile::create(dirOf(*target), "." + base + ".*", ownMode ? 0600 : options.newMode);
+    auto file = TempFile::create(dirOf(*target), fmt::format(".{}.*{}{}", base, kWriterMark, ::getpid()),
+                                 ownMode ? 0600 : options.newMode);
     if (!file) return file.error();
     mode_t mode = 0;
     if (options.mode) {
@@ -139,7 +206,14 @@ Error writeFileAtomic(const std::string& path, const ContentFiller& fill, const 
         if (::fstat((*file)->fd(), &made) != 0) return pathError("stat", (*file)->path(), errno);
         mode = made.st_mode & 07777;
     }
-    return replaceFile(**file, *target, mode, fill, options.sync);
+    TempFile& temp = **file;
+    return replaceFile(
+        temp, *target, mode, [&](io::Writer&) { return fill(temp); }, options.sync);
+}
+
+Error writeFileAtomic(const std::string& path, const ContentFiller& fill, const AtomicWriteOptions& options) {
+    return writeFileAtomicTo(
+        path, [&](TempFile& file) { return fill(file); }, options);
 }
 
 Error writeFileAtomic(const std::string& path, std::string_view content, const AtomicWriteOptions& options) {

@@ -49,7 +49,9 @@ Error replaceFile(ReplacementFile& file, const std::string& target, mode_t mode,
                   bool sync = true);
 
 // A new file beside the one it will replace; removed when it goes unless it
-// was renamed into place. Close-on-exec like every descriptor.
+// was renamed into place. Close-on-exec like every descriptor. The process
+// knows every one it holds, so that a stop can remove them
+// (removeTempFilesForExit).
 class TempFile final : public ReplacementFile {
 public:
     // Made exclusively in `dir` with `perm` (before the umask); the last "*" of
@@ -78,6 +80,10 @@ private:
     bool gone_ = false;  // renamed into place or removed
 };
 
+// For a process that is about to end: removes every temporary file it holds,
+// and makes TempFile::create fail from then on, so none is left behind.
+void removeTempFilesForExit();
+
 struct AtomicWriteOptions {
     // Fixed permission bits; unset keeps the old file's mode and owner, or
     // gives a new file `newMode` less the process umask, as open(2) would.
@@ -95,5 +101,15 @@ struct AtomicWriteOptions {
 // hard link to the old file keeps the old content.
 Error writeFileAtomic(const std::string& path, const ContentFiller& fill, const AtomicWriteOptions& options = {});
 Error writeFileAtomic(const std::string& path, std::string_view content, const AtomicWriteOptions& options = {});
+// The same, for content written through the temporary file's descriptor
+// (a writer that seeks).
+Error writeFileAtomicTo(const std::string& path, const std::function<Error(TempFile&)>& fill,
+                        const AtomicWriteOptions& options = {});
+
+// The temporary file of a replacement is named "." + the target's name + "."
+// + random digits + ".tmp-" + the writer's process id. For such a name, that
+// process id; a file whose writer is gone was left by a process killed while
+// writing it.
+std::optional<pid_t> replacementWriter(std::string_view name);
 
 }  // namespace platform

@@ -11,12 +11,15 @@
 #include "filemanager/request_path.h"
 #include "platform/exec/exec.h"
 #include "sandboxed.h"
+#include "support/disk_contents.h"
 #include "workspace.h"
 
 namespace filemanager {
 namespace {
 
 using testing::expectReply;
+using testsupport::fileBytes;
+using testsupport::folderNames;
 using testing::Workspace;
 
 const char* const kOk = "{\"success\":true}\n";
@@ -240,19 +243,42 @@ TEST_F(Archives, EmptySourceListsMakeValidEmptyArchives) {
     }
 }
 
-TEST_F(Archives, TheArchiveIsNeverPackedIntoItself) {
-    for (const char* format : {"zip", "tar.gz"}) {
-        SCOPED_TRACE(format);
-        std::string target = std::string("docs/sub/self.") + format;
-        ASSERT_EQ(::symlink(("self." + std::string(format)).c_str(), ws.path("docs/sub/to-self").c_str()), 0);
-        expectReply(
-            compress(ws.opts, fmt::format(R"({{"paths":["docs"],"target":"{}","format":"{}"}})", target, format)), 200,
-            kOk);
-        std::string listing = python({kList, ws.path(target)});
-        EXPECT_EQ(listing.find("\n" + target + " "), std::string::npos) << listing;
-        EXPECT_NE(listing.find("docs/a.txt "), std::string::npos) << listing;
-        ::unlink(ws.path("docs/sub/to-self").c_str());
+TEST_F(Archives, ATargetThatIsOrLiesInASourceIsRefusedUntouched) {
+    ASSERT_EQ(::symlink("docs", ws.path("to-docs").c_str()), 0);
+    ws.write("old.zip", "old archive");
+    ASSERT_EQ(::symlink("../old.zip", ws.path("docs/to-old").c_str()), 0);
+    const std::string one = "one of the sources";
+    struct Case {
+        const char* what;
+        std::string paths;  // JSON list
+        std::string target;
+        std::string why;
+    };
+    const Case cases[] = {
+        {"a file packed into itself", R"(["x.log"])", "x.log", one},
+        {"the same file by a link", R"(["docs/a.txt"])", "docs/link", one},
+        {"a link in the sources to it", R"(["docs/to-old"])", "old.zip", one},
+        {"a file inside a source", R"(["docs"])", "docs/a.txt", "inside the source " + ws.path("docs")},
+        {"a new file inside a source", R"(["x.log","docs"])", "docs/sub/self.zip",
+         "inside the source " + ws.path("docs")},
+        {"inside by a linked folder", R"(["docs"])", "to-docs/sub/via.zip", "inside the source " + ws.path("docs")},
+        {"inside the work directory as a source", R"(["/"])", "all.zip", "inside the source " + ws.opts.dir},
+    };
+    for (const char* format : {"zip", "tar.gz", "tar.xz"}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(format) + ": " + c.what);
+            Reply r = compress(ws.opts, fmt::format(R"({{"paths":{},"target":"{}","format":"{}"}})", c.paths,
+                                                    c.target, format));
+            EXPECT_EQ(r.status, 500);
+            EXPECT_EQ(r.body, R"({"error":"archive )" + ws.path(c.target) + " " +
+                                  (c.why == one ? "is " : "lies ") + c.why + R"(","success":false})" + "\n");
+        }
     }
+    EXPECT_EQ(ws.read("x.log"), "log\n");
+    EXPECT_EQ(ws.read("docs/a.txt"), "alpha");
+    EXPECT_EQ(ws.read("old.zip"), "old archive");
+    for (const char* never : {"docs/sub/self.zip", "docs/sub/via.zip", "all.zip"}) EXPECT_FALSE(ws.exists(never));
+    EXPECT_EQ(folderNames(ws.path("docs/sub")), (std::set<std::string>{"b.txt"}));
 }
 
 TEST_F(Archives, SocketsEndTarPackingAndAreSkippedByZip) {
@@ -270,7 +296,7 @@ TEST_F(Archives, SocketsEndTarPackingAndAreSkippedByZip) {
     ::close(fd);
 }
 
-TEST_F(Archives, CorruptGzipKeepsWhatCameBeforeTheDamage) {
+TEST_F(Archives, DamagedEntriesLeaveTheFilesTheyWouldReplace) {
     ws.write("big/first.txt", "first");
     std::string noise;
     for (unsigned i = 0; i < 300000; ++i) noise += static_cast<char>('a' + (i * 7919u) % 26);
@@ -278,15 +304,30 @@ TEST_F(Archives, CorruptGzipKeepsWhatCameBeforeTheDamage) {
     std::string tar = pack("tar.gz", "c.tar.gz");
     ASSERT_EQ(compress(ws.opts, R"({"paths":["big"],"target":"c.tar.gz","format":"tar.gz"})").body, kOk);
     ASSERT_EQ(::truncate(tar.c_str(), std::filesystem::file_size(tar) / 2), 0);
-    ws.mkdir("un");
+    ws.write("un/big/second.txt", "old second");
     ASSERT_EQ(::rename(tar.c_str(), ws.path("un/c.tar.gz").c_str()), 0);
     Reply r = decompress(ws.opts, R"({"archive":"c.tar.gz","target":"un"})");
     EXPECT_EQ(r.status, 500);
     EXPECT_EQ(r.body.rfind("{\"error\":\"", 0), 0u) << r.body;
-    EXPECT_EQ(ws.read("un/big/first.txt"), "first");
+    EXPECT_EQ(ws.read("un/big/first.txt"), "first");  // what came before the damage
+    EXPECT_EQ(ws.read("un/big/second.txt"), "old second");
+    EXPECT_EQ(folderNames(ws.path("un/big")), (std::set<std::string>{"first.txt", "second.txt"}));
+
+    // Stored, so one changed byte of content fails only the checksum.
+    ws.write("crc/notes.txt", "old notes");
+    python({"import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('notes.txt', 'NEW-NOTES' * 100)\n"
+            "data = open(sys.argv[1], 'rb').read().replace(b'NEW-NOTES', b'NEW-NOTEZ', 1)\n"
+            "open(sys.argv[1], 'wb').write(data)",
+            ws.path("crc/bad.zip")});
+    r = decompress(ws.opts, R"({"archive":"bad.zip","target":"crc"})");
+    EXPECT_EQ(r.status, 500);
+    EXPECT_NE(r.body.find("CRC"), std::string::npos) << r.body;
+    EXPECT_EQ(ws.read("crc/notes.txt"), "old notes");
+    EXPECT_EQ(folderNames(ws.path("crc")), (std::set<std::string>{"bad.zip", "notes.txt"}));
 }
 
-TEST(ArchivesOnAFullDisk, WriteFailuresAreTheResult) {
+TEST(ArchivesOnAFullDisk, WriteFailuresAreTheResultAndKeepTheOldFiles) {
     std::string disk = testing::smallDisk("256k");
     if (disk.empty()) return;
     Workspace ws;
@@ -296,11 +337,13 @@ TEST(ArchivesOnAFullDisk, WriteFailuresAreTheResult) {
     std::string noise;
     for (unsigned i = 0, x = 1; i < (150u << 10); ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
     std::ofstream(ws.opts.dir + "/src/noise.bin") << noise;
+    std::ofstream(ws.opts.dir + "/n.zip") << "old archive";
     expectReply(compress(ws.opts, R"({"paths":["src"],"target":"n.zip","format":"zip"})"), 500,
                 R"({"error":"write )" + ws.opts.dir +
                     R"(/n.zip: no space left on device","success":false})"
                     "\n");
-    std::filesystem::remove(ws.opts.dir + "/n.zip");
+    EXPECT_EQ(fileBytes(ws.opts.dir + "/n.zip"), "old archive");
+    EXPECT_EQ(folderNames(ws.opts.dir), (std::set<std::string>{"n.zip", "src"}));
     std::filesystem::remove(ws.opts.dir + "/src/noise.bin");
 
     // Small packed, larger than the disk unpacked: packed off the disk, then brought there.
@@ -308,10 +351,83 @@ TEST(ArchivesOnAFullDisk, WriteFailuresAreTheResult) {
     off.write("src/zeros.txt", std::string(400 << 10, 'z'));
     expectReply(compress(off.opts, R"({"paths":["src"],"target":"z.tar.gz","format":"tar.gz"})"), 200, kOk);
     std::filesystem::copy_file(off.path("z.tar.gz"), ws.opts.dir + "/z.tar.gz");
+    std::ofstream(ws.opts.dir + "/src/zeros.txt") << std::string(1000, 'k');
     expectReply(decompress(ws.opts, R"({"archive":"z.tar.gz"})"), 500,
                 R"({"error":"write )" + ws.opts.dir +
                     R"(/src/zeros.txt: no space left on device","success":false})"
                     "\n");
+    EXPECT_EQ(fileBytes(ws.opts.dir + "/src/zeros.txt"), std::string(1000, 'k'));
+    EXPECT_EQ(folderNames(ws.opts.dir + "/src"), (std::set<std::string>{"zeros.txt"}));
+}
+
+// In the sandbox, whose /dev holds only harmless devices: writing /dev/full
+// fails with "no space left", so a reply that names a write shows the
+// device was opened.
+TEST(ArchivesAndSpecialFiles, DevicesAndFifosAreNeverOpened) {
+    if (!testing::inSandbox()) return;
+    Workspace ws;
+    for (const char* name : {"fifo", "tofull", "full"}) ws.write(std::string("src/") + name, "new");
+    for (const char* name : {"fifo", "tofull", "full"}) {
+        for (const char* format : {"zip", "tar.gz"}) {
+            std::string target = fmt::format("{}/{}.{}", name, name, format);
+            ws.mkdir(name);
+            ASSERT_EQ(compress(ws.opts, fmt::format(R"({{"paths":["src/{}"],"target":"{}","format":"{}"}})", name,
+                                                    target, format))
+                          .body,
+                      kOk);
+        }
+    }
+    ASSERT_EQ(::mkfifo(ws.path("fifo/fifo").c_str(), 0644), 0);
+    ASSERT_EQ(::symlink("/dev/full", ws.path("tofull/tofull").c_str()), 0);
+    ASSERT_EQ(::symlink("/dev/full", ws.path("tofull.zip").c_str()), 0);
+    ASSERT_EQ(::mkfifo(ws.path("fifo.zip").c_str(), 0644), 0);
+    ASSERT_EQ(::mkfifo(ws.path("pipe.tar.xz").c_str(), 0644), 0);
+    std::filesystem::copy_file(ws.path("full/full.zip"), "/dev/full.zip");
+    Options root = ws.opts;
+    root.dir = "/";
+
+    struct Case {
+        const char* what;
+        const Options& opts;
+        bool pack;
+        std::string body;
+        std::string opened;  // the path the failure names
+    };
+    const std::string x = ws.path("x.log");
+    ws.write("x.log", "x");
+    const Case cases[] = {
+        {"pack onto a device", root, true, R"({"paths":[")" + x + R"("],"target":"dev/full","format":"zip"})",
+         "/dev/full"},
+        {"pack onto a link to a device", ws.opts, true, R"({"paths":["x.log"],"target":"tofull.zip","format":"zip"})",
+         ws.path("tofull.zip")},
+        {"pack onto a FIFO", ws.opts, true, R"({"paths":["x.log"],"target":"fifo.zip","format":"zip"})",
+         ws.path("fifo.zip")},
+        {"pack onto a FIFO as tar", ws.opts, true, R"({"paths":["x.log"],"target":"fifo.zip","format":"tar.gz"})",
+         ws.path("fifo.zip")},
+        {"unpack a FIFO", ws.opts, false, R"({"archive":"pipe.tar.xz"})", ws.path("pipe.tar.xz")},
+        {"unpack onto a device", root, false, R"({"archive":"full.zip","target":"dev"})", "/dev/full"},
+        {"unpack onto a link to a device", ws.opts, false, R"({"archive":"tofull.zip","target":"tofull"})",
+         ws.path("tofull/tofull")},
+        {"unpack onto a link to a device from tar", ws.opts, false,
+         R"({"archive":"tofull.tar.gz","target":"tofull"})", ws.path("tofull/tofull")},
+        {"unpack onto a FIFO", ws.opts, false, R"({"archive":"fifo.zip","target":"fifo"})", ws.path("fifo/fifo")},
+        {"unpack onto a FIFO from tar", ws.opts, false, R"({"archive":"fifo.tar.gz","target":"fifo"})",
+         ws.path("fifo/fifo")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        expectReply(c.pack ? compress(c.opts, c.body) : decompress(c.opts, c.body), 500,
+                    R"({"error":"open )" + c.opened + R"(: invalid argument","success":false})" + "\n");
+    }
+    struct stat st;
+    ASSERT_EQ(::stat("/dev/full", &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    for (const char* fifo : {"fifo/fifo", "fifo.zip", "pipe.tar.xz"}) {
+        ASSERT_EQ(::lstat(ws.path(fifo).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISFIFO(st.st_mode)) << fifo;
+    }
+    EXPECT_EQ(folderNames("/dev").count("full.zip"), 1u);
+    EXPECT_EQ(folderNames(ws.path("fifo")), (std::set<std::string>{"fifo", "fifo.tar.gz", "fifo.zip"}));
 }
 
 }  // namespace

@@ -109,6 +109,42 @@ TEST_F(Download, ConditionalsAndRanges) {
     }
 }
 
+// Every part costs a head and a write: past 100 the ranges are ignored and
+// the whole file goes out, as when they add up to more than the file.
+TEST_F(Download, ManyRangesGetTheWholeFile) {
+    std::string data;
+    for (int i = 0; i < 1000; ++i) data += static_cast<char>('a' + i % 26);
+    ws.write("files/long.txt", data);
+    struct Case {
+        int ranges;
+        int step;  // between the starts of two one-byte ranges
+        int status;
+    };
+    const Case cases[] = {{2, 2, 206}, {100, 2, 206}, {101, 2, 200}, {4000, 0, 200}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ranges);
+        std::string spec = "bytes=";
+        for (int i = 0; i < c.ranges; ++i) {
+            int at = i * c.step;
+            spec += fmt::format("{}{}-{}", i ? "," : "", at, at);
+        }
+        Recorder rec = get("dir=files&name=long.txt", {{"Range", spec}});
+        EXPECT_EQ(rec.status(), c.status);
+        if (c.status == 200) {
+            EXPECT_EQ(rec.body(), data);
+            continue;
+        }
+        const std::string type = rec.sentHeader().get("Content-Type");
+        ASSERT_TRUE(type.starts_with("multipart/byteranges; boundary=")) << type;
+        std::string boundary = type.substr(type.find('=') + 1);
+        size_t parts = 0;
+        for (size_t at = rec.body().find("--" + boundary); at != std::string::npos;
+             at = rec.body().find("--" + boundary, at + 1))
+            ++parts;
+        EXPECT_EQ(parts, static_cast<size_t>(c.ranges) + 1);  // and the closing line
+    }
+}
+
 TEST_F(Download, RefusalsNamesAndFolders) {
     ASSERT_EQ(::mkfifo(ws.path("files/pipe").c_str(), 0644), 0);
     const std::tuple<const char*, std::string, int, std::string> refused[] = {

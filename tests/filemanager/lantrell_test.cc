@@ -151,6 +151,26 @@ TEST_F(Lantrell, SocketModeServesAndRemovesItsSocketOnSigterm) {
     EXPECT_EQ(result.err, "");
 }
 
+TEST_F(Lantrell, RemovesTheTemporaryFilesOfKilledWritersAtStart) {
+    testing::FakeLuci luci("good");
+    tmp.write("/work/deep/keep.txt", "keep");
+    // A writer that has ended left one; this script, still running, holds the other.
+    const std::string script = testsupport::kShellEventually + R"(
+        sh -c : & gone=$!
+        wait $gone
+        : > "$2/deep/.a.txt.77.tmp-$gone"
+        : > "$2/deep/.b.txt.77.tmp-$$"
+        "$0" -sock "$1" -dir "$2" -luci "$3" >/dev/null &
+        eventually test ! -e "$2/deep/.a.txt.77.tmp-$gone" || { kill $!; exit 8; }
+        kill $!
+        wait $!
+        ls -A "$2/deep" | grep -c '^\.b\.txt\.77\.tmp-[0-9]*$')";
+    Outcome result = run({tmp.path("/fm.sock"), tmp.path("/work"), luci.base()}, script);
+    EXPECT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "1\n") << result.err;
+    EXPECT_EQ(tmp.read("/work/deep/keep.txt"), "keep");
+}
+
 TEST_F(Lantrell, RaisesItsOpenFileLimitAtStart) {
     testing::FakeLuci luci("good");
     const std::string sock = tmp.path("/fm.sock");

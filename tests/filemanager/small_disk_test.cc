@@ -8,6 +8,7 @@
 
 #include "filemanager/routes.h"
 #include "sandboxed.h"
+#include "support/disk_contents.h"
 #include "workspace.h"
 
 namespace filemanager {
@@ -16,21 +17,12 @@ namespace {
 namespace fs = std::filesystem;
 using testing::expectReply;
 using testing::postForm;
-
-std::string readAll(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using testsupport::fileBytes;
+using testsupport::folderNames;
 
 void writeAll(const fs::path& path, const std::string& content) {
     fs::create_directories(path.parent_path());
     std::ofstream(path, std::ios::binary) << content;
-}
-
-std::set<std::string> names(const fs::path& dir) {
-    std::set<std::string> out;
-    for (const auto& entry : fs::directory_iterator(dir)) out.insert(entry.path().filename().string());
-    return out;
 }
 
 TEST(SmallDisk, FailedWritesKeepTheOldContent) {
@@ -49,22 +41,22 @@ TEST(SmallDisk, FailedWritesKeepTheOldContent) {
         "\r\n--B--\r\n");
     expectReply(handleUpload(ws.opts, Form::parse("multipart/form-data; boundary=B", "", upload)), 500,
                 "Failed to save file\n");
-    EXPECT_EQ(readAll(work / "keep.txt"), "old content");
+    EXPECT_EQ(fileBytes(work / "keep.txt"), "old content");
 
     expectReply(handleWriteFile(ws.opts, postForm({{"name", "keep.txt"}, {"content", tooMuch}})), 500,
                 "Failed to write file\n");
-    EXPECT_EQ(readAll(work / "keep.txt"), "old content");
+    EXPECT_EQ(fileBytes(work / "keep.txt"), "old content");
 
     expectReply(handleCopy(ws.opts, postForm({{"srcDir", "/"}, {"dstDir", "dst"}, {"names[]", "big.bin"}})), 200,
                 "{\"failed\":[\"big.bin\"],\"success\":false}\n");
-    EXPECT_EQ(readAll(work / "dst/big.bin"), "old copy");
+    EXPECT_EQ(fileBytes(work / "dst/big.bin"), "old copy");
 
-    EXPECT_EQ(names(work), (std::set<std::string>{"big.bin", "dst", "keep.txt"}));
-    EXPECT_EQ(names(work / "dst"), (std::set<std::string>{"big.bin"}));
+    EXPECT_EQ(folderNames(work), (std::set<std::string>{"big.bin", "dst", "keep.txt"}));
+    EXPECT_EQ(folderNames(work / "dst"), (std::set<std::string>{"big.bin"}));
     // What fits is written.
     expectReply(handleWriteFile(ws.opts, postForm({{"name", "keep.txt"}, {"content", "new"}})), 200,
                 R"({"success":true})");
-    EXPECT_EQ(readAll(work / "keep.txt"), "new");
+    EXPECT_EQ(fileBytes(work / "keep.txt"), "new");
 }
 
 }  // namespace

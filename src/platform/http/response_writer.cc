@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "platform/http/serve_content.h"
@@ -11,13 +12,16 @@
 namespace platform::http {
 
 Error ResponseWriter::copyFrom(const Content& content, int64_t offset, int64_t length) {
-    // Writes this large bypass the reply buffer's extra copy.
-    std::vector<char> buf(256 * 1024);
+    // Writes this large bypass the reply buffer's extra copy. No larger than
+    // the piece asked for, and not cleared: a reply of many small ranges
+    // calls this once per range.
+    const auto size = static_cast<size_t>(std::min<int64_t>(length, 256 * 1024));
+    auto buf = std::make_unique_for_overwrite<char[]>(size);
     while (length > 0) {
-        auto got = content.readAt(buf.data(), static_cast<size_t>(std::min<int64_t>(length, buf.size())), offset);
+        auto got = content.readAt(buf.get(), static_cast<size_t>(std::min<int64_t>(length, size)), offset);
         if (!got) return got.error();
         if (*got == 0) return Error("unexpected EOF");
-        if (auto err = write(std::string_view(buf.data(), *got))) return err;
+        if (auto err = write(std::string_view(buf.get(), *got))) return err;
         offset += static_cast<int64_t>(*got);
         length -= static_cast<int64_t>(*got);
     }

@@ -28,6 +28,12 @@ namespace {
 
 enum class Cond { None, True, False };
 
+// Each part of a reply of several ranges costs a head and a write of its own:
+// without a bound one request of thousands of tiny ranges keeps a thread busy.
+// Over it the ranges are ignored and the whole file is sent, as nginx does
+// past its max_ranges.
+constexpr size_t kMaxRanges = 100;
+
 struct Range {
     int64_t start;
     int64_t length;
@@ -235,7 +241,8 @@ void serveContent(ResponseWriter& w, const Request& r, std::string_view name, st
     }
     int64_t sum = 0;
     for (const auto& ra : *ranges) sum += ra.length;
-    if (sum > size) ranges->clear();  // more bytes than the file: ignore the ranges
+    // More bytes than the file, or too many parts: the whole file instead.
+    if (sum > size || ranges->size() > kMaxRanges) ranges->clear();
 
     int code = 200;
     int64_t sendSize = size;
