@@ -1,24 +1,15 @@
 #include "dhns/conn_id.h"
 
-#include <sys/random.h>
-
 #include <array>
-#include <cerrno>
 #include <cstdint>
-#include <stdexcept>
+
+#include "platform/random.h"
 
 namespace dhns {
 
 std::string newV4UUID() {
     std::array<uint8_t, 16> b{};
-    size_t got = 0;
-    while (got < b.size()) {
-        ssize_t n = ::getrandom(b.data() + got, b.size() - got, 0);
-        if (n < 0 && errno == EINTR) continue;
-        // Only a kernel without getrandom gets here; an id must never be guessable.
-        if (n < 0) throw std::runtime_error("getrandom failed");
-        got += static_cast<size_t>(n);
-    }
+    platform::fillRandom(b);
     b[6] = static_cast<uint8_t>((b[6] & 0x0f) | 0x40);  // version 4
     b[8] = static_cast<uint8_t>((b[8] & 0x3f) | 0x80);  // RFC 4122 variant
     static constexpr char kHex[] = "0123456789abcdef";

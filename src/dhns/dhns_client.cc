@@ -91,12 +91,13 @@ void DhnsClient::connRead(platform::http::Conn& conn) {
             plain_.Println("unmarshal err=", bad.message());
             continue;
         }
-        openReverse(msg.ConnID);
+        // A task of its own: the dial has no time limit and must not stop the reading of frames.
+        reverses_.spawn([this, id = std::move(msg.ConnID)] { openReverse(id); });
     }
 }
 
-// On the reader's own thread: a dial of the local socket and one write of at most 5 s. A
-// failure is dropped without a line, as the back end's registration simply expires.
+// A dial of the local socket and one write of at most 5 s. A failure is dropped without a
+// line, as the back end's registration simply expires.
 void DhnsClient::openReverse(const std::string& id) {
     auto conn = connect(unixSocket_, kProxyPath, kProxyIdHeader, id);
     if (conn) server_.serveConn(std::move(*conn));

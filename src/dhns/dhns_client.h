@@ -64,6 +64,8 @@ private:
     std::vector<platform::http::Listener> listeners_;
     std::vector<std::string> tunnelAddrs_;
     TaskGroup tunnels_;
+    // Reverse connections being opened; they end before the server they hand their connection to.
+    TaskGroup reverses_;
     std::vector<std::thread> threads_;
 };
 

@@ -16,29 +16,23 @@ namespace {
 // reads as one name.
 bool isBareName(std::string_view s) { return !s.empty() && std::all_of(s.begin(), s.end(), isNameChar); }
 
-// Whether `s` written between two `quote` characters reads back unchanged:
-// the lexer keeps a backslash together with the character after it, so only
-// an unescaped quote, an unescaped line feed or a final lone backslash break it.
-bool readsBackIn(std::string_view s, char quote) {
+// Single quotes, each quote inside as '\'' the way the uci tool writes it.
+// After a final backslash the lexer's first reading would take that quote as
+// escaped, so there the quote goes in double quotes ('"'"'); a line feed has
+// no written form.
+platform::Result<std::string> quoted(std::string_view s, std::string_view where) {
+    if (s.find('\n') != std::string_view::npos)
+        return platform::fail(fmt::format("{} {} cannot be saved: it holds a line feed", where, platform::goQuote(s)));
+    std::string out = "'";
     for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\') {
-            if (++i == s.size()) return false;
-        } else if (s[i] == quote || s[i] == '\n') {
-            return false;
+        if (s[i] != '\'') {
+            out += s[i];
+        } else {
+            out += i > 0 && s[i - 1] == '\\' ? R"('"'"')" : R"('\'')";
         }
     }
-    return true;
-}
-
-// Single quotes as the tool writes them; double quotes for a text that holds
-// a single quote; an error for a text that no quoting carries.
-platform::Result<std::string> quoted(std::string_view s, std::string_view where) {
-    for (char q : {'\'', '"'}) {
-        if (readsBackIn(s, q)) return fmt::format("{}{}{}", q, s, q);
-    }
-    return platform::fail(
-        fmt::format("{} {} cannot be saved: it holds a line feed, both kinds of quote, or ends in a backslash", where,
-                    platform::goQuote(s)));
+    out += '\'';
+    return out;
 }
 
 }  // namespace

@@ -167,19 +167,83 @@ lexer::StateFn lexer::lexOptionalName() {
 
 lexer::StateFn lexer::lexValue() { return isQuote(peek()) ? StateFn::lexQuoted : StateFn::lexUnquoted; }
 
+// A quoted text is first read as one run whose backslashes take the next
+// character. When what follows that run cannot follow a value, the text is
+// read as the uci tool reads it: adjacent quoted and unquoted runs make one
+// value ('a'\''b' is a'b). Files that parsed before keep their values.
 lexer::StateFn lexer::lexQuoted() {
     char32_t quote = next();
     if (!isQuote(quote)) return errorf("expected quotation", pos_ - width_);
+    std::optional<size_t> unterminated;
     for (;;) {
         char32_t r = next();
         bool escaped = r == '\\';
         if (escaped) r = next();  // kept literally, backslash and all
-        if (r == eof || (!escaped && r == '\n')) return errorf("unterminated quoted string", pos_ - width_);
+        if (r == eof || (!escaped && r == '\n')) {
+            unterminated = pos_ - width_;
+            break;
+        }
         if (!escaped && r == quote) break;
+    }
+    if (unterminated || !partReadingEnds(pos_)) {
+        std::string value;
+        if (std::optional<size_t> end = readJoined(start_, value)) {
+            pos_ = *end;
+            emitValue(itemString, joined_.emplace_back(std::move(value)));
+            consumeWhitespace();
+            return StateFn::lexKeyword;
+        }
+        if (unterminated) return errorf("unterminated quoted string", *unterminated);
     }
     emitValue(itemString, input_.substr(start_ + 1, pos_ - start_ - 2));
     consumeWhitespace();
     return StateFn::lexKeyword;
+}
+
+// Whether the text at `at` may follow a value: blanks, then a line feed, a
+// comment, a keyword or the end.
+bool lexer::partReadingEnds(size_t at) const {
+    while (at < input_.size() && isBlank(static_cast<unsigned char>(input_[at]))) ++at;
+    std::string_view rest = input_.substr(at);
+    if (rest.empty() || rest.front() == '\n' || rest.front() == '#') return true;
+    for (std::string_view keyword : {"package", "config", "option", "list"}) {
+        if (rest.starts_with(keyword)) return true;
+    }
+    return false;
+}
+
+// Reads the runs from `from` as the uci tool does: single quotes keep every
+// byte, a backslash in double quotes or outside quotes takes the next byte
+// and is dropped; white space or "#" outside quotes ends the value. Returns
+// where the value ends, or nothing when a run is not closed on its line.
+std::optional<size_t> lexer::readJoined(size_t from, std::string& out) const {
+    size_t i = from;
+    while (i < input_.size()) {
+        char c = input_[i];
+        if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' || c == '#') break;
+        if (c == '\'') {
+            size_t close = input_.find_first_of("'\n", i + 1);
+            if (close == std::string_view::npos || input_[close] != '\'') return std::nullopt;
+            out.append(input_.substr(i + 1, close - i - 1));
+            i = close + 1;
+        } else if (c == '"') {
+            for (++i;; ++i) {
+                if (i >= input_.size() || input_[i] == '\n') return std::nullopt;
+                if (input_[i] == '"') break;
+                if (input_[i] == '\\' && (++i >= input_.size() || input_[i] == '\n')) return std::nullopt;
+                out += input_[i];
+            }
+            ++i;
+        } else if (c == '\\') {
+            if (i + 1 >= input_.size() || input_[i + 1] == '\n') return std::nullopt;
+            out += input_[i + 1];
+            i += 2;
+        } else {
+            out += c;
+            ++i;
+        }
+    }
+    return i;
 }
 
 lexer::StateFn lexer::lexUnquoted() {

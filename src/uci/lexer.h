@@ -3,6 +3,8 @@
 // queue before the next step, so two slots are enough.
 #pragma once
 
+#include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -55,6 +57,8 @@ private:
     StateFn lexValue();
     StateFn lexQuoted();
     StateFn lexUnquoted();
+    bool partReadingEnds(size_t at) const;
+    std::optional<size_t> readJoined(size_t from, std::string& out) const;
 
     char32_t next();
     void backup() { pos_ -= width_; }
@@ -73,6 +77,9 @@ private:
     StateFn state_ = StateFn::lexKeyword;
     PairQueue<item> items_;
     std::string error_;  // the text of the one error item a lexer can emit
+    // Values read from several runs, kept while their items and the names made
+    // of them are in use (a deque never moves its elements).
+    std::deque<std::string> joined_;
 };
 
 }  // namespace uci

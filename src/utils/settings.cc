@@ -11,7 +11,7 @@ struct Settings {
     std::array<Endpoint, 2> homeTargets{{{"www.baidu.com", 443}, {"www.qq.com", 443}}};
     std::array<Endpoint, 2> dnsResolvers{{{"223.5.5.5", 53}, {"119.29.29.29", 53}}};
     Endpoint foreignTarget{"www.google.com", 443};
-    std::string defaultWifiKey = "orvane88";
+    std::string defaultWifiKey;  // none: each router makes its own
     std::array<std::string, 7> feedMirrorHosts{
         {"downloads.openwrt.org", "mirrors.cernet.edu.cn", "mirrors.sustech.edu.cn", "mirrors.tuna.tsinghua.edu.cn",
          "mirrors.ustc.edu.cn", "mirrors.aliyun.com", "mirrors.cloud.tencent.com"}};

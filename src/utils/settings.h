@@ -33,7 +33,8 @@ void setDnsResolvers(std::array<Endpoint, 2> resolvers);
 Endpoint foreignTarget();
 void setForeignTarget(Endpoint target);
 
-// The 8-byte pre-shared key written for a new guest Wi-Fi interface and shown for one without a key.
+// A pre-shared key for every new guest Wi-Fi interface in place of the router's own random
+// one; empty (the default) leaves each router its own.
 std::string defaultWifiKey();
 void setDefaultWifiKey(std::string key);
 

@@ -4,8 +4,13 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdio>
 #include <filesystem>
 
 #include "dhns/conn_test_util.h"
@@ -99,6 +104,38 @@ TEST_F(NamespaceProcess, ControlConnectionPingsAndOpensReverseConnections) {
     EXPECT_EQ(readHead(*again), expectedHead(dhns::kConnectPath, dhns::kProxyIdHeader, ""));
     EXPECT_THAT(lines(), testing::ElementsAre("unmarshal err= unexpected end of JSON input",
                                               "dhns client readMessage failed, err= EOF", "dhns closed"));
+}
+
+// A reverse connection whose dial blocks (the back end's queue of connections is full) must
+// not stop the control connection's reader: the back end's goodbye is still read and answered
+// with the next control connection.
+TEST_F(NamespaceProcess, ABlockedReverseDialLeavesTheReaderFree) {
+    dhns::DhnsClient client(socket_, plain_, options_);
+    auto control = accept();
+    EXPECT_EQ(readHead(*control), expectedHead(dhns::kConnectPath, dhns::kProxyIdHeader, ""));
+    // The same path, now a listener whose queue holds no connection but the one put there.
+    backEnd_.close();
+    std::filesystem::remove(socket_);
+    int full = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", socket_.c_str());
+    ASSERT_EQ(::bind(full, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(full, 0), 0);
+    int filler = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    ASSERT_EQ(::connect(filler, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+
+    ASSERT_FALSE(dhns::WriteMessage(*control, dhns::msgTypeDhnsNewConn, dhns::MessageDhnsNewConn{"x"}));
+    ASSERT_FALSE(control->closeWrite());
+    EXPECT_TRUE(testsupport::eventually([&] {
+        auto got = lines();
+        return std::find(got.begin(), got.end(), "dhns closed") != got.end();
+    })) << "the reader is held by the reverse dial";
+
+    // Closing the listener ends the dials waiting on it before the client goes.
+    client.Close();
+    ::close(full);
+    ::close(filler);
 }
 
 TEST_F(NamespaceProcess, WithoutTheBackEnd) {

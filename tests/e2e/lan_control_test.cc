@@ -73,4 +73,26 @@ show "events" eval 'grep -o "package\\\\\":\\\\\"[a-z]*" /etc/fake-ubus/calls.lo
     EXPECT_EQ(b["events"], "dhcp\ndnsmasq\ndhcp\neqos\nfirewall\n");
 }
 
+// Values with an apostrophe are stored in the form the uci tool writes ('Bob'\''s phone'),
+// and the lists still read them after the service starts again.
+TEST_F(LanControl, ApostrophesSurviveARestart) {
+    auto r = sandbox_.shell(kLanPrelude + R"sh(
+post "lease" staticDeviceConfig '{"action":"add","assignedMac":"AA:00:00:00:00:07","assignedIP":"192.168.1.70","bindIP":true,"hostname":"Bob'"'"'s phone"}'
+post "limit" speedLimitConfig '{"action":"add","mac":"aa:00:00:00:00:07","ip":"192.168.1.7","networkAccess":true,"downloadSpeed":500,"uploadSpeed":50,"comment":"Bob'"'"'s tv"}'
+show "stored" grep -h "Bob" /etc/config/dhcp /etc/config/eqos
+restart
+show "leases" eval 'curl -s -H "$S" "$G/listStaticDevices/" | grep -o "Bob[^\"]*"'
+show "limits" eval 'curl -s -H "$S" "$G/listSpeedLimitedDevices/" | grep -o "Bob[^\"]*"'
+post "another limit" speedLimitConfig '{"action":"add","mac":"aa:00:00:00:00:08","ip":"192.168.1.8","networkAccess":true,"downloadSpeed":10,"uploadSpeed":10}'
+)sh");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto b = blocks(r.out);
+    EXPECT_EQ(b["lease"], "{}\n");
+    EXPECT_EQ(b["limit"], "{}\n");
+    EXPECT_EQ(b["stored"], "\toption name 'Bob'\\''s phone'\n\toption comment 'Bob'\\''s tv'\n");
+    EXPECT_EQ(b["leases"], "Bob's phone\n");
+    EXPECT_EQ(b["limits"], "Bob's tv\n");
+    EXPECT_EQ(b["another limit"], "{}\n");
+}
+
 }  // namespace

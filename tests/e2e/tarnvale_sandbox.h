@@ -38,7 +38,8 @@ up() { eventually curl -s -o /dev/null "$@"; }
 
 // The start of a script that talks to `tarnvale serve` about one route group: G is the
 // group's URL and S the live session's header; `post NAME PATH BODY` prints "== NAME" and
-// the reply, `show NAME COMMAND...` the command's output.
+// the reply, `show NAME COMMAND...` the command's output, and `restart` starts the service
+// again, so that it reads every file anew.
 inline std::string servePrelude(const std::string& group) {
     return kShellWaits + R"(
 set -u
@@ -47,8 +48,14 @@ G=http://127.0.0.1:3038/cgi-bin/luci/orvane/)" +
 S="X-Forwarded-Sid: dec0de00dec0de00dec0de00dec0de00"
 post() { printf '== %s\n' "$1"; curl -s -H "$S" -X POST --data-binary "$3" "$G/$2/"; }
 show() { printf '== %s\n' "$1"; shift; "$@" 2>&1; }
-tarnvale serve >/tmp/serve.log 2>&1 &
-up http://127.0.0.1:3038/ || { echo "no listener"; exit 1; }
+serve() {
+  tarnvale serve >>/tmp/serve.log 2>&1 &
+  SERVE=$!
+  up http://127.0.0.1:3038/ || { echo "no listener"; exit 1; }
+}
+restart() { kill "$SERVE" && wait "$SERVE"; serve; }
+: >/tmp/serve.log
+serve
 )";
 }
 

@@ -46,6 +46,7 @@ show network eval 'uci show network.guest_dev; uci show network.guest'
 show dhcp uci show dhcp.guest
 show firewall eval 'for s in guest guest_wan guest_dns guest_dhcp; do uci show firewall.$s; done'
 show staged uci changes
+show "guest key" uci get tarnvale.main.guest_key
 post "bad mode" edit-iface '{"ifaceName":"wifi2g","encryption":"OPEN","htmode":"auto","hwmode":"11a/n/ac/ax"}'
 show log cat /tmp/serve.log
 )sh");
@@ -78,6 +79,9 @@ show log cat /tmp/serve.log
     EXPECT_EQ(b["setup unchanged"], "{\"success\":0}\n");
     EXPECT_EQ(b["setup wrote"], "nothing\n");
     EXPECT_EQ(b["guest on"], "{\"success\":0}\n");
+    // The router's own guest key, made on first use and kept in the program's settings.
+    const std::string key = b["guest key"].substr(0, b["guest key"].find('\n'));
+    EXPECT_THAT(key, testing::MatchesRegex("[A-Za-z0-9]{16}"));
     // The radio came from the first interface section, through the script's variable.
     EXPECT_EQ(b["wireless"],
               "wireless.guest2g=wifi-iface\n"
@@ -88,7 +92,9 @@ show log cat /tmp/serve.log
               "wireless.guest2g.guest='1'\n"
               "wireless.guest2g.ssid='OrvaneOS-Guest'\n"
               "wireless.guest2g.encryption='psk2'\n"
-              "wireless.guest2g.key='orvane88'\n"
+              "wireless.guest2g.key='" +
+                  key +
+                  "'\n"
               "wireless.guest2g.disabled='0'\n"
               "wireless.guest2g.isolate='1'\n"
               "wireless.guest2g.wds='1'\n");
@@ -136,11 +142,15 @@ post move edit-iface '{"ifaceName":"wifi2g","ssid":"Barn","key":"hayloft1","encr
 post "other band's mode" edit-iface '{"ifaceName":"wifi5g","encryption":"OPEN","htmode":"80","hwmode":"11b/g/n/ax/be","network":"lan"}'
 show radio uci show wireless.wifi0
 show network uci get wireless.wifi2g.network
+show "guest key" uci get tarnvale.main.guest_key
 )sh");
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     auto b = blocks(r.out);
     EXPECT_THAT(b["list"], testing::StartsWith(R"({"result":{"ifaces":[{"band":"5g","channel":36,"device":"wifi1",)"));
-    EXPECT_THAT(b["list"], testing::HasSubstr(R"("ifaceName":"guest2g","isGuest":true,"key":"orvane88")"));
+    // A guest interface without a key shows the router's own, kept for when it is enabled.
+    EXPECT_THAT(b["guest key"], testing::MatchesRegex("[A-Za-z0-9]{16}\n"));
+    EXPECT_THAT(b["list"], testing::HasSubstr(R"("ifaceName":"guest2g","isGuest":true,"key":")" +
+                                              b["guest key"].substr(0, 16) + "\""));
     EXPECT_EQ(b["power"], "{\"success\":0}\n");
     EXPECT_EQ(b["move"], "{\"success\":0}\n");
     EXPECT_EQ(b["other band's mode"], "{\"error\":\"invalid hwmode\",\"success\":-1000}\n");
@@ -158,6 +168,23 @@ show network uci get wireless.wifi2g.network
                                     {"ip", "netns", "exec", "dhns", "ip", "addr", "flush", "dev", "dheth1"},
                                     {"wifi"},
                                     {"network", "restart"}}));
+}
+
+// An SSID with an apostrophe is stored as the uci tool writes it, and every wireless route
+// still reads the configuration after the service starts again.
+TEST_F(WirelessRoutes, ApostropheSsidSurvivesARestart) {
+    board(kMt3000Fixture);
+    auto r = sandbox_.shell(kWirelessPrelude + R"sh(
+post edit edit-iface '{"ifaceName":"wifi2g","ssid":"Bob'"'"'s Wi-Fi","key":"apples123","encryption":"WPA2-PSK","htmode":"auto","hwmode":"11b/g/n/ax","network":"lan"}'
+show stored grep -h "Bob" /etc/config/wireless
+restart
+show ssids eval 'curl -s -H "$S" "$G/list-iface/" | grep -o "\"ssid\":\"[^\"]*\""'
+)sh");
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    auto b = blocks(r.out);
+    EXPECT_EQ(b["edit"], "{\"success\":0}\n");
+    EXPECT_EQ(b["stored"], "\toption ssid 'Bob'\\''s Wi-Fi'\n");
+    EXPECT_EQ(b["ssids"], "\"ssid\":\"Orchard-5G\"\n\"ssid\":\"Bob's Wi-Fi\"\n\"ssid\":\"Backhaul\"\n\"ssid\":\"Sensors\"\n");
 }
 
 }  // namespace

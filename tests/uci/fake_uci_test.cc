@@ -106,7 +106,7 @@ TEST_F(FakeUciTest, ChangesStayPendingUntilCommit) {
     runSteps({{{"commit", "network"}}, {{"changes"}, ""}});
     EXPECT_EQ(fx.read("/etc/config/network"),
               "\nconfig interface 'lan'\n\toption kind 'static'\n\tlist dns '8.8.8.8'\n\tlist dns '9.9.9.9'\n"
-              "\nconfig rule\n\toption name \"it's\"\n"
+              "\nconfig rule\n\toption name 'it'\\''s'\n"
               "\nconfig rule\n\toption name 'new'\n"
               "\nconfig interface 'wan'\n\toption proto 'dhcp'\n\n");
 }
@@ -128,7 +128,7 @@ TEST_F(FakeUciTest, BatchReadsQuotedWordsAndKeepsGoingAfterAFailure) {
          "network.lan=interface\nnetwork.lan.proto='dh'\\''cp'\nnetwork.lan.dns='1.1.1.1' '8.8.8.8'\n"
          "network.lan.ipaddr='192.168.1.1'\nnetwork.lan.note='$HOME `id`'\n"},
     });
-    EXPECT_NE(fx.read("/etc/config/network").find("\toption proto \"dh'cp\"\n"), std::string::npos);
+    EXPECT_NE(fx.read("/etc/config/network").find("\toption proto 'dh'\\''cp'\n"), std::string::npos);
 }
 
 TEST_F(FakeUciTest, RevertDropsStagedChanges) {

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/go_quote.h"
 #include "support/fixture_tree.h"
 #include "uci/errors.h"
 #include "uci/parser.h"
@@ -46,8 +47,16 @@ TEST(WriteToTest, CarriesOrRefusesAwkwardTexts) {
         std::string value;
         const char* written;  // the quoted form, or null when refused
     } cases[] = {
-        {"it's", "\"it's\""}, {"a\\b", "'a\\b'"},      {"a\\\\", "'a\\\\'"}, {"x\\'y", "'x\\'y'"},           {"", "''"},
-        {"a\\", nullptr},     {"line\nfeed", nullptr}, {"both'\"", nullptr}, {"say \"hi\"", "'say \"hi\"'"},
+        {"it's", R"('it'\''s')"},
+        {"a\\b", R"('a\b')"},
+        {"a\\\\", R"('a\\')"},
+        {"x\\'y", R"('x\'"'"'y')"},
+        {"", "''"},
+        {"a\\", R"('a\')"},
+        {"line\nfeed", nullptr},
+        {"both'\"", R"('both'\''"')"},
+        {"say \"hi\"", R"('say "hi"')"},
+        {"''", R"(''\'''\''')"},
     };
     for (const Case& k : cases) {
         config c;
@@ -74,7 +83,41 @@ TEST(WriteToTest, CarriesOrRefusesAwkwardTexts) {
             platform::io::StringWriter w;
             return c.WriteTo(w).message();
         }(),
-        "p.s.o: value \"a\\nb\" cannot be saved: it holds a line feed, both kinds of quote, or ends in a backslash");
+        "p.s.o: value \"a\\nb\" cannot be saved: it holds a line feed");
+}
+
+// Every value without a line feed is written in a form that reads back byte
+// for byte: all short texts over the bytes that quoting and shells treat
+// specially, and values that once broke the file they were stored in.
+TEST(WriteToTest, EveryValueReadsBack) {
+    std::vector<std::string> values = {
+        "Bob's Wi-Fi", "Bob's phone", "it's \"quoted\"", "$(touch /tmp/x)", "`id`; #x", "a\\' #c",
+        "x\\' option y 'z'", "\\", "'\\''", "tab\there", "\xff\xfe", "\r", "end '",
+    };
+    const std::string alphabet = "a'\"\\ #$\t";
+    std::vector<std::string> layer = {""};
+    for (int len = 1; len <= 4; ++len) {
+        std::vector<std::string> longer;
+        for (const std::string& v : layer) {
+            for (char c : alphabet) longer.push_back(v + c);
+        }
+        values.insert(values.end(), longer.begin(), longer.end());
+        layer = std::move(longer);
+    }
+    for (const std::string& v : values) {
+        config c;
+        c.Name = "p";
+        section& s = c.Add(section{"s", "t", {}});
+        s.Add(option{"o", {v}, OptionType::TypeOption});
+        s.Add(option{"l", {v, "after"}, OptionType::TypeList});
+        platform::io::StringWriter w;
+        ASSERT_FALSE(c.WriteTo(w)) << v;
+        auto back = parse("p", w.out);
+        ASSERT_TRUE(back) << platform::goQuote(v) << ": " << back.error().message();
+        ASSERT_EQ(back->Sections[0].Options.size(), 2u) << platform::goQuote(v);
+        EXPECT_EQ(back->Sections[0].Options[0].Values, std::vector<std::string>{v}) << platform::goQuote(v);
+        EXPECT_EQ(back->Sections[0].Options[1].Values, (std::vector<std::string>{v, "after"})) << platform::goQuote(v);
+    }
 }
 
 TEST(WriteToTest, RefusesNamesThatDoNotReadBack) {
@@ -86,8 +129,7 @@ TEST(WriteToTest, RefusesNamesThatDoNotReadBack) {
         {section{"n", "a b", {}}, "p.n: section type \"a b\" cannot be saved"},
         {section{"@t[0]", "t", {}}, "p.@t[0]: a section name cannot start with @"},
         {section{"it's\n", "t", {}},
-         "p.it's\n: section name \"it's\\n\" cannot be saved: it holds a line feed, both kinds of quote, or ends in "
-         "a backslash"},
+         "p.it's\n: section name \"it's\\n\" cannot be saved: it holds a line feed"},
         {section{"n", "t", {option{"bad name", {"v"}, OptionType::TypeOption}}},
          "p.n: option name \"bad name\" cannot be saved"},
     };

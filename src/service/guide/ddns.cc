@@ -10,6 +10,7 @@
 #include "service/core/request_body.h"
 #include "service/core/route_interfaces.h"
 #include "service/core/ubus.h"
+#include "service/guide/guide_addresses.h"
 #include "service/guide/guide_values.h"
 #include "service/guide/tunnel.h"
 #include "service/network/public_address.h"
@@ -80,14 +81,16 @@ platform::Result<std::string> providerId(const std::string& word) {
     return fail("serviceName参数错误" + word);
 }
 
+// Every value is one quoted word: the interface name comes from ubus and the
+// echo address and provider id from settings, none of them from this program.
 std::vector<std::string> ddnsScript(const Family& f, const std::string& provider, const models::GuideDdnsRequest& req) {
     const std::string s = std::string("uci set ddns.") + f.section;
-    const std::string& ifname = f.iface->interfaceName;
+    const std::string ifname = platform::shellQuote(f.iface->interfaceName);
     std::vector<std::string> lines = {
         s + "=service",
         s + ".enabled='1'",
-        s + ".use_ipv6=" + f.useIpv6,
-        s + ".service_name=" + provider,
+        s + ".use_ipv6=" + platform::shellQuote(f.useIpv6),
+        s + ".service_name=" + platform::shellQuote(provider),
         s + ".lookup_host=" + platform::shellQuote(req.Domain),
         s + ".domain=" + platform::shellQuote(req.Domain),
         s + ".username=" + platform::shellQuote(req.UserName),
@@ -96,7 +99,7 @@ std::vector<std::string> ddnsScript(const Family& f, const std::string& provider
     if (f.isPublic) {
         lines.insert(lines.end(), {s + ".ip_source=network", s + ".ip_network=" + ifname});
     } else {
-        lines.insert(lines.end(), {s + ".ip_source=web", s + ".ip_url=" + f.echoUrl,
+        lines.insert(lines.end(), {s + ".ip_source=web", s + ".ip_url=" + platform::shellQuote(f.echoUrl),
                                    std::string("uci del ddns.") + f.section + ".ip_network"});
     }
     lines.insert(lines.end(), {s + ".interface=" + ifname, s + ".use_syslog=2", s + ".check_unit=minutes",
@@ -137,6 +140,7 @@ platform::Result<bool> GuidePostDDNS(const platform::Context& ctx, const std::ve
     if (!f) return fail(f.error());
     auto provider = providerId(req.ServiceName);
     if (!provider) return fail(provider.error());
+    if (Error e = checkInterfaceName(f->iface->interfaceName)) return fail(e);
     if (Error e = utils::BatchRun(ctx, ddnsScript(*f, *provider, req), 0)) {
         return fail(Error::wrap("修改ddns配置失败", e));
     }

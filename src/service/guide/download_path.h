@@ -16,9 +16,9 @@ inline constexpr const char* kDownloadPathOutside = "路径错误，必须选择
 // an empty or relative path, else kDownloadPathOutside.
 platform::Error checkDownloadPath(const std::string& path);
 
-// Makes the folder with its parents unless a folder of that name exists; only a folder made
-// here is opened to every user (mode 777), so an existing one such as /root keeps its mode.
-// The runner's error is returned.
+// Makes the folder with its parents unless a folder of that name exists, and opens it to
+// every user (mode 777), except /root and the root folder of a mounted file system (a disk
+// under /mnt), which keep their modes. The runner's error is returned.
 platform::Error mkDlDir(const platform::Context& ctx, const std::string& path);
 
 }  // namespace service

@@ -30,6 +30,11 @@ platform::Result<std::vector<std::string>> canonicalDnsServers(const std::vector
             continue;
         }
         auto ip = canonicalIpv4(server);
+        // An IPv6 server is taken in its canonical form; its parse refuses blanks and control bytes.
+        if (!ip && server.find(':') != std::string::npos) {
+            platform::net::IP v6 = platform::net::parseIP(server);
+            if (!v6.empty()) ip = v6.string();
+        }
         if (!ip) return platform::fail(kInvalidDnsServer);
         out.push_back(std::move(*ip));
     }

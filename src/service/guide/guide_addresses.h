@@ -22,7 +22,8 @@ std::optional<std::string> canonicalIpv4(std::string_view text);
 // a mask without leading one bits fails with `whenZero`.
 platform::Result<std::string> canonicalMask(std::string_view mask, const char* whenZero);
 
-// Every server in dotted form, in order; an empty entry stays empty. kInvalidDnsServer for any other.
+// Every server in canonical form (IPv4 dotted, or IPv6), in order; an empty entry stays empty.
+// kInvalidDnsServer for any other.
 platform::Result<std::vector<std::string>> canonicalDnsServers(const std::vector<std::string>& servers);
 
 // An interface name becomes part of a UCI path and a ubus object name.

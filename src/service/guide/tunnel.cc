@@ -1,5 +1,7 @@
 #include "service/guide/tunnel.h"
 
+#include <algorithm>
+#include <cctype>
 #include <random>
 
 #include "platform/quote.h"
@@ -26,6 +28,13 @@ int randomBelow100() {
     return std::uniform_int_distribution<int>(0, 99)(gen);
 }
 
+// The daemon's answer becomes part of a host name stored in a uci line: anything but letters,
+// digits and "-" (a second line, a blank, a quote) leaves the id out, as a missing daemon does.
+std::string hostLabel(const std::string& id) {
+    bool label = std::all_of(id.begin(), id.end(), [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '-'; });
+    return label ? id : std::string();
+}
+
 }  // namespace
 
 std::string tunnelDeviceId(const platform::Context& ctx) {
@@ -37,7 +46,7 @@ platform::Result<std::string> tunnelAddress(const platform::Context& ctx) {
     auto [stored, err, e] = utils::BatchOutErr(ctx, {"uci get zunmesh.@zunmesh[0].address"}, 0);
     if (!stored.empty()) return stored;
     const auto naming = utils::tunnelNaming();
-    std::string address = "https://" + naming.prefix + "-" + tunnelDeviceId(ctx) + "-" +
+    std::string address = "https://" + naming.prefix + "-" + hostLabel(tunnelDeviceId(ctx)) + "-" +
                           std::to_string(randomBelow100()) + "." + naming.domain + ":443";
     if (Error failed = storeAddress(ctx, address).second) {
         return fail(Error::wrap("设置zunmesh地址失败" + address, failed));

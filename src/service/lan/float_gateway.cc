@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/net/ip.h"
 #include "platform/quote.h"
 #include "platform/strings.h"
 #include "service/lan/dhcp_hosts.h"
@@ -25,7 +26,9 @@ bool isAddressWithPrefix(const std::string& text) {
 
 platform::Error checkRequest(const LANCtrlFloatGatewayModule& req) {
     if (!req.SetIP.empty() && !isAddressWithPrefix(req.SetIP)) return platform::Error("invalid ip address");
-    if (!req.CheckIP.empty() && !isIPv4Address(req.CheckIP)) return platform::Error("invalid ip address");
+    // The address to watch may be IPv6; the parse refuses blanks and control bytes.
+    if (!req.CheckIP.empty() && platform::net::parseIP(req.CheckIP).empty())
+        return platform::Error("invalid ip address");
     return refuseControlCharacters({req.Role, req.CheckUrl});
 }
 

@@ -3,9 +3,11 @@
 #include <fmt/format.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/quote.h"
+#include "platform/strings.h"
 #include "service/core/request_body.h"
 #include "service/core/startup.h"
 #include "service/share/nas_service_status.h"
@@ -56,10 +58,26 @@ platform::Error addShareSection(const platform::Context& ctx, const models::NasS
     return utils::BatchRun(ctx, script, 0);
 }
 
+// Whether smb.conf can hold the name as a share section of its own: no square bracket, no
+// blank at either end (Samba would trim it), and not a section Samba reserves.
+bool shareSectionName(std::string_view name) {
+    if (name.find_first_of("[]") != std::string_view::npos) return false;
+    if (name.front() == ' ' || name.front() == '\t' || name.back() == ' ' || name.back() == '\t') return false;
+    for (std::string_view reserved : {"global", "homes", "printers"}) {
+        if (platform::upperCase(std::string(name)) == platform::upperCase(std::string(reserved))) return false;
+    }
+    return true;
+}
+
+// The same name comes first, as the page's users know it; then the values' own checks.
 platform::Error createShare(const platform::Context& ctx, const models::NasSambaCreateRequest& req) {
     for (const auto& s : NasServiceSambaStatus()) {
         if (s.ShareName == req.ShareName) return platform::Error("已存在同名samba共享");
     }
+    if (anyControlChar({req.ShareName, req.RootPath, req.Username, req.Password}) ||
+        !shareSectionName(req.ShareName))
+        return platform::Error(kShareInvalidParams);
+    if (platform::Error e = checkShareUser(req.Username)) return e;
     if (platform::Error e = utils::BatchRun(ctx, {"uci commit samba4", "/etc/init.d/samba4 restart"}, 0)) return e;
     (void)uci::LoadConfig("samba4", true);
     // The share works without the edit; a template that cannot be edited only costs root access.
@@ -78,9 +96,6 @@ platform::Result<models::NasSambaCreateResponse> NasServiceSambaCreate(const pla
     if (platform::Error e = getBody(req, body)) return platform::fail(e);
     if (req.ShareName.empty() || req.RootPath.empty() || req.Username.empty() || req.Password.empty())
         return platform::fail(kShareParamMissing);
-    if (anyControlChar({req.ShareName, req.RootPath, req.Username, req.Password}))
-        return platform::fail(kShareInvalidParams);
-    if (platform::Error e = checkNewSystemUser(req.Username)) return platform::fail(e);
     if (platform::Error e = inShareWriteTurn(ctx, [&] { return createShare(ctx, req); })) return platform::fail(e);
     auto address = shareAddress(ctx);
     if (!address) return platform::fail(address.error());

@@ -1,4 +1,4 @@
-// Whether a quick Samba share may make a system user of a requested name.
+// Whether a quick Samba share may give a share to a system user of a requested name.
 #pragma once
 
 #include <string_view>
@@ -11,9 +11,14 @@ namespace service {
 inline constexpr const char* kSambaUserFailed =
     "添加samba用户失败，请修改用户名再试，注意不能包含大写字母，并且第一位不是数字";
 
+// Samba's own account file.
+inline constexpr const char* kSambaPasswordFile = "/etc/samba/smbpasswd";
+
 // A portable login name ("^[a-z_][a-z0-9_-]{0,31}$") that no account in /etc/passwd has
-// yet. An existing account would make `useradd` fail unseen and give root or a daemon a
-// Samba password. An unreadable /etc/passwd is the error.
-platform::Error checkNewSystemUser(std::string_view name);
+// yet, or the user an earlier quick share made (shell /sbin/nologin, primary group users,
+// an account in Samba's file), whose Samba password is then set again. Any other existing
+// account (root, a daemon) is refused: `useradd` would fail unseen and give it a Samba
+// password. An unreadable /etc/passwd is the error.
+platform::Error checkShareUser(std::string_view name);
 
 }  // namespace service

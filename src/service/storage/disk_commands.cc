@@ -18,6 +18,13 @@ using platform::shellQuote;
 const std::array<std::string_view, 14> kSystemFolders{"/",    "/etc", "/usr",  "/bin", "/sbin",    "/lib", "/proc",
                                                       "/sys", "/dev", "/boot", "/rom", "/overlay", "/tmp", "/var"};
 
+// "/mnt/" + name is a clean path below /mnt that the mount rules allow.
+bool cleanBelowMnt(std::string_view name) {
+    for (const auto& element : platform::split(name, '/'))
+        if (element.empty()) return false;
+    return mountPointAllowed("/mnt/" + std::string(name));
+}
+
 }  // namespace
 
 Error mountDevice(const platform::Context& ctx, const std::string& device, const std::string& mountPoint) {
@@ -73,8 +80,9 @@ Error formatExt4(const platform::Context& ctx, const std::string& device) {
 std::string genMountPoint(const platform::Context& ctx, const std::string& kernelName) {
     auto out = platform::exec::run(ctx, platform::exec::Command::args({"sh", "/usr/libexec/blockphy.sh", kernelName}));
     std::string_view name = utils::trimByte(out.out, '\n');
-    // An empty name would mount over /mnt itself.
-    if (out.error || name.empty()) return "data_" + kernelName;
+    // The script's answer is outside input: it must name a folder below /mnt in clean form,
+    // else the disk would be mounted over /mnt itself or somewhere else.
+    if (out.error || !cleanBelowMnt(name)) return "data_" + kernelName;
     return std::string(name);
 }
 
@@ -86,7 +94,8 @@ std::string lastElement(const std::string& path) {
 bool isMounted(const std::string& mountPoint) { return !mountPoint.empty() && mountPoint != "-"; }
 
 bool mountPointAllowed(const std::string& mountPoint) {
-    if (!mountPoint.starts_with('/')) return false;
+    // A line feed would split the mount line and fstab's target.
+    if (!mountPoint.starts_with('/') || platform::hasControlChar(mountPoint)) return false;
     // Compared in clean form, so "//etc/" is /etc.
     std::string clean;
     for (const auto& element : platform::split(mountPoint, '/')) {

@@ -25,7 +25,7 @@ platform::Error makePartition(const platform::Context& ctx, const std::string& d
 platform::Error formatExt4(const platform::Context& ctx, const std::string& device);
 
 // The folder name under /mnt that the naming script gives the kernel name; "data_" + name
-// when the script fails or prints nothing.
+// when the script fails or its answer is no clean folder below /mnt that the mount rules allow.
 std::string genMountPoint(const platform::Context& ctx, const std::string& kernelName);
 // The last "/"-separated element.
 std::string lastElement(const std::string& path);
@@ -33,7 +33,8 @@ std::string lastElement(const std::string& path);
 // A partition is mounted when its mount point is neither empty nor "-".
 bool isMounted(const std::string& mountPoint);
 
-// Whether a mount point may be used: absolute, no "." or ".." element, not a system folder.
+// Whether a mount point may be used: absolute, no "." or ".." element, not a system folder,
+// no control character.
 bool mountPointAllowed(const std::string& mountPoint);
 
 }  // namespace service

@@ -55,6 +55,14 @@ platform::Error mountNew(const platform::Context& ctx, NasDiskInfo& disk) {
     return {};
 }
 
+// The partition that mkpart was asked for, found by its sectors: a mkpart that succeeds
+// without adding one must not leave the disk's existing last partition to be formatted.
+PartitionInfo* partitionAt(NasDiskInfo& disk, const SectorSpan& span) {
+    for (auto& p : partitions(disk))
+        if (p.SecStart == span.start && p.SecEnd == span.end) return &p;
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<SectorSpan> endOfDiskSpan(uint64_t freeStart, uint64_t freeEnd) {
@@ -123,19 +131,19 @@ platform::Result<models::NasDiskInitDiskResponse> NasDiskInitRest(const platform
 
     ctx.waitFor(2ms);
     disk = getPartedInfo(ctx, req.Name, false);
-    if (partitions(disk).empty()) return fail("partition not found");
-    size_t index = partitions(disk).size() - 1;
+    PartitionInfo* made = partitionAt(disk, *span);
+    if (!made) return fail("partition not found");
     bool keep = true;
-    if (partitions(disk)[index].Filesystem == "No FileSystem") {
+    if (made->Filesystem == "No FileSystem") {
         log().Infoln("格式化分区");
-        if (auto e = formatExt4(ctx, partitions(disk)[index].Path)) return fail(e);
+        if (auto e = formatExt4(ctx, made->Path)) return fail(e);
         ctx.waitFor(2ms);
         disk = getPartedInfo(ctx, req.Name, false);
-        if (partitions(disk).size() <= index || partitions(disk)[index].Path.empty())
-            return fail("ex4格式化后未能获取到磁盘信息");
+        made = partitionAt(disk, *span);
+        if (!made || made->Path.empty()) return fail("ex4格式化后未能获取到磁盘信息");
         keep = false;
     }
-    PartitionInfo& part = partitions(disk)[index];
+    PartitionInfo& part = *made;
     if (!part.Path.empty()) {
         log().Infoln("fstab挂载分区");
         std::string mountPoint = "/mnt/" + genMountPoint(ctx, lastElement(part.Path));

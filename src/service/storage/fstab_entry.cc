@@ -4,18 +4,26 @@
 #include <vector>
 
 #include "platform/quote.h"
+#include "platform/strings.h"
 #include "service/core/startup.h"
 #include "uci/tree.h"
 #include "utils/batch.h"
+#include "utils/uci_section.h"
 
 namespace service {
 namespace {
 
 constexpr int kCommitSeconds = 60;
 
+// The mount sections as uci paths may name them: a name the file holds that is no plain
+// UCI name (a dot or "=" would change the path) is addressed by its place instead.
 std::vector<std::string> mountSections() {
     if (uci::LoadConfig("fstab", true)) return {};
-    return uci::GetSections("fstab", "mount").value_or(std::vector<std::string>{});
+    auto names = uci::GetSections("fstab", "mount").value_or(std::vector<std::string>{});
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!names[i].starts_with('@') && !utils::isUciName(names[i])) names[i] = uci::selectorName("mount", i);
+    }
+    return names;
 }
 
 std::string uciSet(const std::string& section, const std::string& option, const std::string& value) {
@@ -28,6 +36,8 @@ platform::Result<std::string> addFstab(const platform::Context& ctx, const std::
                                        bool keep) {
     log().Debugln("AddFstab", "uuid", uuid, target);
     if (uuid.empty() || target.empty()) return platform::fail("addFstab param missing");
+    // The UUID comes from the disk: a control byte would break the fstab line it goes into.
+    if (platform::hasControlChar(uuid) || platform::hasControlChar(target)) return platform::fail("add fstab failed");
     std::optional<std::string> entry;
     for (const auto& section : mountSections()) {
         if (uci::GetLast("fstab", section, "uuid").value_or("") != uuid) continue;

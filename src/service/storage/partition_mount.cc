@@ -67,11 +67,8 @@ platform::Result<models::NasDiskPartitionMountResponse> NasDiskPartitionMount(co
 
 platform::Result<models::NasDiskMountPointResponse> NasDiskMountPoint(const platform::Context& ctx,
                                                                       const std::string& path) {
-    std::string device = lastElement(path);
-    // No device name: nothing to name a folder after.
-    if (device.empty()) return fail("mountPoint生成失败");
     return models::NasDiskMountPointResponse{
-        .Result = models::NasDiskMountPointResponseResult{"/mnt/" + genMountPoint(ctx, device)}};
+        .Result = models::NasDiskMountPointResponseResult{"/mnt/" + genMountPoint(ctx, lastElement(path))}};
 }
 
 platform::Result<models::NasDiskMountPointResponse> PostNasDiskMountPoint(const platform::Context& ctx,

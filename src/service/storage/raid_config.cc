@@ -4,6 +4,7 @@
 #include <re2/re2.h>
 
 #include <algorithm>
+#include <cstdio>
 
 #include "platform/quote.h"
 #include "service/storage/output_text.h"
@@ -34,9 +35,11 @@ Error addArray(const platform::Context& ctx, const std::string& device, const st
     return {};
 }
 
-// Ends with a line on standard output, as the service's log shows it.
+// Ends with a line on standard output, as the service's log shows it, written now: a
+// buffered line would show only when the service ends.
 Error failPrinted(const char* message) {
     fmt::print("{}\n", message);
+    std::fflush(stdout);
     return Error(message);
 }
 

@@ -49,8 +49,11 @@ bool scheduleField(const std::string& field, int64_t low, int64_t high) {
 // smartd takes temperatures from 0 to 255; 0 on a device means the global value.
 bool temperature(int64_t t) { return t >= 0 && t <= 255; }
 
+// A month that is no number is written as 00 (twoDigits), so only a number is range-checked.
+bool monthField(const std::string& field) { return !platform::atoi(field) || scheduleField(field, 1, 12); }
+
 bool validTask(const models::SmartConfigTask& t) {
-    return validSmartDevicePath(t.DevicePath) && scheduleField(t.Month, 1, 12) && scheduleField(t.DayPerMonth, 1, 31) &&
+    return validSmartDevicePath(t.DevicePath) && monthField(t.Month) && scheduleField(t.DayPerMonth, 1, 31) &&
            (t.DayPerWeek.empty() || scheduleField(t.DayPerWeek, 1, 7)) && scheduleField(t.Hour, 0, 23);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "service/wifi/guest_key.h"
 #include "service/wifi/wifi_info.h"
 #include "service/wifi/wifi_uci.h"
 #include "utils/batch.h"
@@ -53,7 +54,7 @@ platform::Error MtkWifi::SetPower(const platform::Context& ctx, const WirelessSe
 }
 
 platform::Error MtkWifi::EnableGuest(const platform::Context& ctx, const WirelessEnableIfaceRequest& req) const {
-    return utils::BatchRun(ctx, guestIfaceScript(req.IfaceName, b_.guest), 0);
+    return utils::BatchRun(ctx, guestIfaceScript(req.IfaceName, b_.guest, guestKey(ctx)), 0);
 }
 
 platform::Error MtkWifi::WirelessEditIface(const platform::Context& ctx, const WirelessIfaceInfo& info) const {

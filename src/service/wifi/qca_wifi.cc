@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "service/core/startup.h"
+#include "service/wifi/guest_key.h"
 #include "service/wifi/wifi_defaults.h"
 #include "service/wifi/wifi_info.h"
 #include "service/wifi/wifi_service.h"
@@ -60,7 +61,8 @@ platform::Error QcaWifi::EnableGuest(const platform::Context& ctx, const Wireles
     return utils::BatchRun(
         ctx,
         guestIfaceScript(req.IfaceName,
-                         {.ifname2G = "wlan01", .ifname5G = "wlan11", .encryption = "psk2+ccmp", .reload = "wifi"}),
+                         {.ifname2G = "wlan01", .ifname5G = "wlan11", .encryption = "psk2+ccmp", .reload = "wifi"},
+                         guestKey(ctx)),
         0);
 }
 

@@ -4,7 +4,6 @@
 
 #include "service/wifi/wifi_uci.h"
 #include "utils/batch.h"
-#include "utils/settings.h"
 
 namespace service::wifi {
 
@@ -16,7 +15,7 @@ std::optional<std::string> htmodeOf(std::string_view prefix, std::string_view wi
     return std::nullopt;
 }
 
-std::vector<std::string> guestIfaceScript(std::string_view name, const GuestIface& values) {
+std::vector<std::string> guestIfaceScript(std::string_view name, const GuestIface& values, const std::string& key) {
     const bool is5G = name.ends_with("5g");
     const int index = is5G ? 1 : 0;
     return {
@@ -30,7 +29,7 @@ std::vector<std::string> guestIfaceScript(std::string_view name, const GuestIfac
         setLine(name, "guest", "1"),
         setLine(name, "ssid", is5G ? kGuestSsid5G : kGuestSsid2G),
         setLine(name, "encryption", values.encryption),
-        setLine(name, "key", utils::defaultWifiKey()),
+        setLine(name, "key", key),
         setLine(name, "disabled", "0"),
         setLine(name, "isolate", "1"),
         setLine(name, "wds", "1"),

@@ -34,10 +34,10 @@ struct GuestIface {
     const char* reload;  // the script's last line
 };
 
-// Creates the guest interface `name` on the radio of the first (2.4 GHz) or second (5 GHz)
-// interface section, whichever the name's band is, and reloads. One script: the variable of
-// the first line is read by the fourth.
-std::vector<std::string> guestIfaceScript(std::string_view name, const GuestIface& values);
+// Creates the guest interface `name` with `key` on the radio of the first (2.4 GHz) or second
+// (5 GHz) interface section, whichever the name's band is, and reloads. One script: the
+// variable of the first line is read by the fourth.
+std::vector<std::string> guestIfaceScript(std::string_view name, const GuestIface& values, const std::string& key);
 
 // The end of a main interface's edit, run with the driver's own first lines: the interface's
 // noscan dropped when `dropNoscan`, the radio's htmode, the interface's network, the commit, and

@@ -1,8 +1,8 @@
 #include "service/wifi/wifi_info.h"
 
+#include "service/wifi/guest_key.h"
 #include "service/wifi/wifi_defaults.h"
 #include "service/wifi/wifi_uci.h"
-#include "utils/settings.h"
 
 namespace service::wifi {
 
@@ -24,12 +24,15 @@ WirelessIfaceInfo baseInfo(const WifiInfoParam& p, const std::vector<std::string
                            .Network = "lan"};
     if (isGuestName(s)) {
         info.IsGuest = true;
-        info.Key = utils::defaultWifiKey();
         info.Ssid = is5G ? kGuestSsid5G : kGuestSsid2G;
     }
     if (auto v = option(s, "ssid")) info.Ssid = *v;
     if (auto v = option(p.Device, "channel")) info.Channel = integer(v);
-    if (auto v = option(s, "key")) info.Key = *v;
+    if (auto v = option(s, "key")) {
+        info.Key = *v;
+    } else if (info.IsGuest) {
+        info.Key = guestKey(platform::Context::background());  // the key enabling it would write
+    }
     if (auto v = option(s, "ifname")) info.Ifname = *v;
     info.Hidden = positive(option(s, "hidden"));
     if (auto v = option(s, "network")) info.Network = *v;

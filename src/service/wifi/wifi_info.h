@@ -11,7 +11,7 @@
 namespace service::wifi {
 
 // The record with the defaults of its band (2.4 GHz width "auto", 5 GHz "80"; `hwmode2G` or
-// `hwmode5G`; the default SSIDs, and the default key for a guest), then the stored SSID, channel,
+// `hwmode5G`; the default SSIDs, and the router's guest key for a guest), then the stored SSID, channel,
 // key, kernel name, hidden flag and network. Encryption stays "none" and the interface switched
 // off: those the driver reads its own way.
 WirelessIfaceInfo baseInfo(const WifiInfoParam& p, const std::vector<std::string>& encryptSelects,

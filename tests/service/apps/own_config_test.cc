@@ -8,6 +8,7 @@
 #include "platform/json/writer.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
+#include "uci/tree.h"
 
 namespace {
 
@@ -75,7 +76,8 @@ TEST_F(OwnConfigTest, SetAppendsToListsAndOverwritesOptions) {
     const std::string hostile = "it's$(touch " + fx.path("/pwned") + ")`touch " + fx.path("/pwned2") + "`";
     models::TarnvaleConfigRequest req{.Key = "odd", .Values = {hostile}};
     ASSERT_FALSE(set(*platform::json::marshal(req)));
-    EXPECT_NE(fx.read("/etc/config/tarnvale").find(hostile), std::string::npos) << fx.read("/etc/config/tarnvale");
+    ASSERT_FALSE(uci::LoadConfig("tarnvale", true)) << fx.read("/etc/config/tarnvale");
+    EXPECT_EQ(uci::GetLast("tarnvale", "main", "odd").value_or(""), hostile) << fx.read("/etc/config/tarnvale");
     EXPECT_FALSE(std::filesystem::exists(fx.path("/pwned")));
     EXPECT_FALSE(std::filesystem::exists(fx.path("/pwned2")));
 }

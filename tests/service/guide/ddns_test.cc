@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "platform/go_quote.h"
 #include "platform/json/writer.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
@@ -38,8 +39,8 @@ std::string script(const std::vector<std::string>& lines) {
 std::vector<std::string> head(const std::string& s, const char* v6, const char* provider, const char* domain) {
     return {"uci set ddns." + s + "=service",
             "uci set ddns." + s + ".enabled='1'",
-            "uci set ddns." + s + ".use_ipv6=" + v6,
-            "uci set ddns." + s + ".service_name=" + provider,
+            "uci set ddns." + s + ".use_ipv6='" + v6 + "'",
+            "uci set ddns." + s + ".service_name='" + provider + "'",
             "uci set ddns." + s + ".lookup_host=" + domain,
             "uci set ddns." + s + ".domain=" + domain,
             "uci set ddns." + s + ".username='bob'",
@@ -47,7 +48,7 @@ std::vector<std::string> head(const std::string& s, const char* v6, const char* 
 }
 
 std::vector<std::string> tail(const std::string& s, const char* ifname) {
-    return {"uci set ddns." + s + ".interface=" + ifname, "uci set ddns." + s + ".use_syslog=2",
+    return {"uci set ddns." + s + ".interface='" + ifname + "'", "uci set ddns." + s + ".use_syslog=2",
             "uci set ddns." + s + ".check_unit=minutes",  "uci set ddns." + s + ".force_unit=minutes",
             "uci set ddns." + s + ".retry_unit=seconds",  "uci commit ddns"};
 }
@@ -68,16 +69,16 @@ std::string body(const char* version, const char* service, const char* domain = 
 TEST(GuidePostDDNS, WritesTheFamilysSection) {
     const auto v4Public =
         join(head("myddns_ipv4", "0", "aliyun.com", "'home.example.net'"),
-             {"uci set ddns.myddns_ipv4.ip_source=network", "uci set ddns.myddns_ipv4.ip_network=wan"},
+             {"uci set ddns.myddns_ipv4.ip_source=network", "uci set ddns.myddns_ipv4.ip_network='wan'"},
              tail("myddns_ipv4", "wan"));
     const auto v4Private =
         join(head("myddns_ipv4", "0", "oray.com", "'home.example.net'"),
-             {"uci set ddns.myddns_ipv4.ip_source=web", "uci set ddns.myddns_ipv4.ip_url=http://4.ipw.cn",
+             {"uci set ddns.myddns_ipv4.ip_source=web", "uci set ddns.myddns_ipv4.ip_url='http://4.ipw.cn'",
               "uci del ddns.myddns_ipv4.ip_network"},
              tail("myddns_ipv4", "wan"));
     const auto v6Public =
         join(head("myddns_ipv6", "1", "dnspod.cn", R"('a'\''b$(x)')"),
-             {"uci set ddns.myddns_ipv6.ip_source=network", "uci set ddns.myddns_ipv6.ip_network=wan6"},
+             {"uci set ddns.myddns_ipv6.ip_source=network", "uci set ddns.myddns_ipv6.ip_network='wan6'"},
              tail("myddns_ipv6", "wan6"));
     ASSERT_EQ(v4Public.size(), 16u);
     ASSERT_EQ(v4Private.size(), 17u);
@@ -152,6 +153,29 @@ TEST(GuidePostDDNS, RefusalsAndFailures) {
         EXPECT_EQ(done ? (*done ? "done" : "refused") : "error: " + done.error().message(), c.want);
         if (c.want != "done") {
             EXPECT_TRUE(fake.scripts().empty() || c.scriptStatus != 0) << "nothing runs";
+        }
+    }
+}
+
+// The default route's interface name comes from ubus: one that is not a plain UCI name is
+// refused before any line is written, whichever family and address it has.
+TEST(GuidePostDDNS, RefusesInterfaceNamesThatAreNotUciNames) {
+    const char* names[] = {"wan;touch${IFS}/tmp/pwned", "wan$(id)", "wan x", "wan'", "w\nan", "wan.1"};
+    for (const char* name : names) {
+        for (const char* version : {"ipv4", "ipv6"}) {
+            SCOPED_TRACE(std::string(name) + " " + version);
+            FakeExecutor fake;
+            std::string answer = dump("203.0.113.5", "2001:db8::5");
+            for (const char* plain : {R"("interface":"wan",)", R"("interface":"wan6",)"}) {
+                answer.replace(answer.find(plain), std::string_view(plain).size(),
+                               std::string(R"("interface":)") + *platform::json::marshal(std::string(name)) + ",");
+            }
+            fake.onArgs(kInterfaceDump, Reply{answer});
+            platform::io::StringReader in(body(version, "ali"));
+            auto done = service::GuidePostDDNS(platform::Context::background(), {}, in);
+            ASSERT_FALSE(done);
+            EXPECT_EQ(done.error().message(), "invalid interface name " + platform::goQuote(name));
+            EXPECT_TRUE(fake.scripts().empty());
         }
     }
 }

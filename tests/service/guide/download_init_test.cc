@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/quote.h"
 #include "service/guide/download_path.h"
 #include "support/background.h"
 #include "support/fake_executor.h"
@@ -48,18 +49,33 @@ TEST(DownloadPath, OnlyDiskAndRootFoldersWithoutDotElements) {
     }
 }
 
-TEST(DownloadPath, OnlyAFolderMadeHereIsOpenedToAll) {
-    FakeExecutor fake;
-    fake.on([](const platform::exec::Command&) { return true; }, Reply{});
-    EXPECT_EQ(reply(service::mkDlDir(kBg, "/mnt/sda1/it's here")), "ok");
-    EXPECT_EQ(fake.scripts(), std::vector<std::string>{"[ -d '/mnt/sda1/it'\\''s here' ] || { mkdir -p "
-                                                       "'/mnt/sda1/it'\\''s here' && chmod 777 '/mnt/sda1/it'\\''s "
-                                                       "here'; }"});
+// Every download folder is opened to all users, new or not, except /root and the root
+// folder of a mounted disk, which keep their own modes.
+TEST(DownloadPath, FoldersAreOpenedToAllButRootAndDiskRoots) {
+    const std::string open = "chmod 777 ";
+    const std::pair<const char*, bool> cases[] = {
+        {"/mnt/sda1/it's here", true}, {"/mnt/sda1/dl", true}, {"/root/downloads", true}, {"/mnt", true},
+        {"/mnt/sda1", false},          {"/mnt/sda1/", false},  {"//mnt//sda1", false},    {"/mnt/my disk", false},
+        {"/root", false},              {"/root/", false},
+    };
+    for (const auto& [path, opened] : cases) {
+        SCOPED_TRACE(path);
+        FixtureTree tree;
+        tree.write("/proc/mounts", "/dev/root / squashfs ro 0 0\n/dev/sda1 /mnt/sda1 ext4 rw 0 0\n"
+                                   "/dev/sdb1 /mnt/my\\040disk ext4 rw 0 0\n");
+        FakeExecutor fake;
+        fake.on([](const platform::exec::Command&) { return true; }, Reply{});
+        EXPECT_EQ(reply(service::mkDlDir(kBg, path)), "ok");
+        const std::string dir = platform::shellQuote(path);
+        const std::string make = "[ -d " + dir + " ] || mkdir -p " + dir;
+        EXPECT_EQ(fake.scripts(),
+                  std::vector<std::string>{opened ? make + "\n" + open + dir + "\n" : make});
+    }
 }
 
 using Op = platform::Error (*)(const platform::Context&, platform::io::Reader&);
 
-const char* kMkdir = "[ -d '/mnt/sda1/dl' ] || { mkdir -p '/mnt/sda1/dl' && chmod 777 '/mnt/sda1/dl'; }";
+const char* kMkdir = "[ -d '/mnt/sda1/dl' ] || mkdir -p '/mnt/sda1/dl'\nchmod 777 '/mnt/sda1/dl'\n";
 
 // A router whose download folder exists under the fixture tree; every script succeeds
 // unless a rule says otherwise.

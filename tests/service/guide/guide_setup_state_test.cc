@@ -64,6 +64,8 @@ TEST(GuideSetupState, NeedSetup) {
         SCOPED_TRACE(c.name);
         Router router;
         router.tree.write("/etc/config/tarnvale", "config tarnvale 'main'\n" + c.main);
+        // No radio: an empty package, as the store keeps one it cannot read again from an earlier test.
+        router.tree.write("/etc/config/wireless", "");
         if (c.rom) router.tree.write("/rom/etc/shadow", kFactoryRoot + "\n");
         router.tree.write("/etc/shadow", std::string(c.current) + "\n");
         EXPECT_EQ(reply(service::GuideNeedSetup(bg())), c.want);

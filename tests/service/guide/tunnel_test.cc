@@ -36,6 +36,12 @@ TEST(TunnelAddress, MadeOnceFromTheDeviceIdAndStored) {
          R"(https://tv-d00dfeed-\d{1,2}\.tunnel\.test:443)", true},
         {"no daemon leaves the id empty", Reply{"\n"}, Reply{.err = "not found", .status = 127}, Reply{},
          R"(https://tv--\d{1,2}\.tunnel\.test:443)", true},
+        // The daemon's answer goes into a host name and a uci line: what is no label is left out.
+        {"a second line from the daemon", Reply{}, Reply{"d00d\nfeed\n"}, Reply{},
+         R"(https://tv--\d{1,2}\.tunnel\.test:443)", true},
+        {"a blank and a command", Reply{}, Reply{"d00d $(reboot)\n"}, Reply{},
+         R"(https://tv--\d{1,2}\.tunnel\.test:443)", true},
+        {"a quote and a slash", Reply{}, Reply{"d'0/d\n"}, Reply{}, R"(https://tv--\d{1,2}\.tunnel\.test:443)", true},
         {"storing fails", Reply{}, Reply{"d00dfeed\n"}, Reply{.status = 1},
          R"(error: 设置zunmesh地址失败https://tv-d00dfeed-\d{1,2}\.tunnel\.test:443)", true},
     };

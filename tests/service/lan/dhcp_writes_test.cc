@@ -68,8 +68,8 @@ TEST_F(DhcpWrites, TagsAreAddedModifiedAndDeleted) {
         .Action = "add", .DhcpOption = {"6,1.1.1.1", "3,192.168.1.8"}, .TagName = "tv", .TagTitle = title};
     ASSERT_EQ(postText(DhcpTagsConfig, *platform::json::marshal(add)), "");
     EXPECT_EQ(section("dhcp", "tag 'tv'"),
-              "config tag 'tv'\n\toption tag_title \"" + title +
-                  "\"\n\tlist dhcp_option '6,1.1.1.1'\n\tlist dhcp_option '3,192.168.1.8'\n");
+              "config tag 'tv'\n\toption tag_title 'T'\\''V $(touch " + fx.path("/pwned") + ") `touch " +
+                  fx.path("/pwned") + "`'\n\tlist dhcp_option '6,1.1.1.1'\n\tlist dhcp_option '3,192.168.1.8'\n");
     EXPECT_FALSE(std::filesystem::exists(fx.path("/pwned")));
     // dnsmasq has no package: its commit fails, its event goes out, and the write succeeds.
     EXPECT_EQ(events(), (Strings{"dhcp", "dnsmasq"}));
@@ -226,8 +226,16 @@ TEST_F(DhcpWrites, FloatingGatewaySwitchedOffTakesItsTagsAlong) {
     // Any other role leaves the service unconfigured.
     ASSERT_EQ(postText(EnableFloatGateway, R"({"role":"","setIP":"192.168.1.2/24","checkIP":"192.168.1.3"})"), "");
     EXPECT_EQ(config("drifthost").find("config"), std::string::npos) << config("drifthost");
-    for (const char* bad : {R"({"role":"main","setIP":"192.168.1.2/33"})", R"({"role":"main","checkIP":"x; reboot"})"})
+    for (const char* bad : {R"({"role":"main","setIP":"192.168.1.2/33"})", R"({"role":"main","checkIP":"x; reboot"})",
+                            R"({"role":"main","checkIP":"fd00::1 x"})", R"({"role":"main","checkIP":"fd00::1\n"})",
+                            R"({"role":"main","checkIP":"fd00::1%br-lan"})"})
         EXPECT_EQ(postText(EnableFloatGateway, bad), "invalid ip address") << bad;
+
+    // The address to watch may be IPv6.
+    ASSERT_EQ(postText(EnableFloatGateway, R"({"role":"fallback","setIP":"192.168.1.2/24","checkIP":"fd00::1"})"), "");
+    EXPECT_EQ(section("drifthost", "drifthost 'main'"),
+              "config drifthost 'main'\n\toption enabled '0'\n\toption role 'fallback'\n"
+              "\toption check_ip 'fd00::1'\n\toption set_ip '192.168.1.2/24'\n");
 }
 
 }  // namespace

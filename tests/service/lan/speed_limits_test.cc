@@ -72,7 +72,7 @@ TEST_F(SpeedLimits, LimitReplacesTheDevicesLimitAndBlock) {
         "");
     EXPECT_EQ(limits(), "192.168.1.6 lots/- 192.168.1.5 7/- 192.168.1.5 300/30");
     EXPECT_EQ(rules(), "Allow-Ping BL_AA0000000007");
-    EXPECT_NE(config("eqos").find("option comment \"it's\""), std::string::npos) << config("eqos");
+    EXPECT_NE(config("eqos").find(R"(option comment 'it'\''s')"), std::string::npos) << config("eqos");
     EXPECT_EQ(events(), (Strings{"eqos", "firewall"}));
 
     // Without network access: a block in place of the limit, and no new limit.

@@ -15,7 +15,7 @@ namespace {
 using namespace sharetest;
 
 const char* kUserFailed = "添加samba用户失败，请修改用户名再试，注意不能包含大写字母，并且第一位不是数字";
-const char* kPasswd =
+const std::string kPasswd =
     "root:x:0:0:root:/root:/bin/ash\ndaemon:*:1:1:daemon:/var:/bin/false\nftp:*:55:55:ftp:/home/ftp:/bin/false\n";
 const char* kTemplate = "[global]\n\tnetbios name = |NAME|\n\tinvalid users = root\n\tworkgroup = |WORKGROUP|\n";
 
@@ -90,6 +90,18 @@ TEST(SambaQuickShare, RefusalsRunNothing) {
         {R"({"shareName":"s","username":"-o")" + rest, kUserFailed},
         {R"({"shareName":"s","username":"k.m")" + rest, kUserFailed},
         {R"({"shareName":"s","username":"abcdefghijklmnopqrstuvwxyz0123456")" + rest, kUserFailed},
+        // Names smb.conf cannot hold as a share of their own.
+        {R"({"shareName":"global","username":"kim")" + rest, "invalid params"},
+        {R"({"shareName":"Homes","username":"kim")" + rest, "invalid params"},
+        {R"({"shareName":"PRINTERS","username":"kim")" + rest, "invalid params"},
+        {R"({"shareName":"x]","username":"kim")" + rest, "invalid params"},
+        {R"({"shareName":"[x","username":"kim")" + rest, "invalid params"},
+        {R"({"shareName":" lead","username":"kim")" + rest, "invalid params"},
+        {R"({"shareName":"trail ","username":"kim")" + rest, "invalid params"},
+        // The same name is told first, whatever else is wrong.
+        {R"({"shareName":"music","username":"root")" + rest, "已存在同名samba共享"},
+        {R"({"shareName":"music","username":"kim","rootPath":"/p","password":"pw\n"})", "已存在同名samba共享"},
+        {R"({"shareName":"music","username":"Kim")" + rest, "已存在同名samba共享"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.body);
@@ -103,6 +115,45 @@ TEST(SambaQuickShare, RefusalsRunNothing) {
     EXPECT_NE(router.create(R"({"shareName":"s","username":"_abcdefghijklmnopqrstuvwxyz0123")" + rest).find("smb://"),
               std::string::npos)
         << "32 characters are a login name";
+}
+
+// The user an earlier quick share made may get another share, its Samba password set again;
+// any other existing account stays refused.
+TEST(SambaQuickShare, AUserOfAnEarlierShareGetsAnother) {
+    const std::string kim = "kim:x:1000:100::/dev/null:/sbin/nologin\n";
+    const std::string samba = "kim:1000:XXXX:0123456789ABCDEF:[U          ]:LCT-00000000:\n";
+    struct Case {
+        const char* name;
+        std::string passwd, group, smbpasswd;
+        bool accepted;
+    } cases[] = {
+        {"made by a quick share", kim, "users:x:100:\n", samba, true},
+        {"another shell", "kim:x:1000:100::/dev/null:/bin/ash\n", "users:x:100:\n", samba, false},
+        {"another group", "kim:x:1000:55::/dev/null:/sbin/nologin\n", "users:x:100:\nftp:x:55:\n", samba, false},
+        {"no Samba account", kim, "users:x:100:\n", "lee:1001:XXXX:0123456789ABCDEF:[U          ]:LCT-0:\n",
+         false},
+        {"no Samba file", kim, "users:x:100:\n", "", false},
+        {"no group file", kim, "", samba, false},
+        {"root's number", "kim:x:0:100::/dev/null:/sbin/nologin\n", "users:x:100:\n", samba, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QuickShare router;
+        router.tree.write("/etc/passwd", kPasswd + c.passwd);
+        if (!c.group.empty()) router.tree.write("/etc/group", c.group);
+        if (!c.smbpasswd.empty()) router.tree.write("/etc/samba/smbpasswd", c.smbpasswd);
+        router.answerTheRest();
+        std::string got = router.create(R"({"shareName":"more","rootPath":"/p","username":"kim","password":"pw"})");
+        if (c.accepted) {
+            EXPECT_EQ(got, R"({"result":{"sambaUrl":"smb://192.168.8.1/more"}})");
+            ASSERT_GT(router.ran().size(), 1u);
+            EXPECT_EQ(router.ran()[1], "useradd 'kim' -g users -s /sbin/nologin -d /dev/null\n"
+                                       "printf '%s\\n' 'pw' 'pw' | smbpasswd -a -s 'kim'");
+        } else {
+            EXPECT_EQ(got, std::string("error: ") + kUserFailed);
+            EXPECT_TRUE(router.ran().empty());
+        }
+    }
 }
 
 TEST(SambaQuickShare, TheTemplateLosesInvalidUsersOnEveryCreation) {

@@ -198,6 +198,41 @@ TEST_F(DiskPrepare, InitRestMakesTheLastPartitionFormatsAndMountsIt) {
     EXPECT_EQ(m_.changes(), m_.declared());
 }
 
+// A mkpart that exits 0 yet leaves no partition at the sectors asked for: whatever is last on
+// the disk now is not the new partition, so nothing is formatted or mounted.
+TEST_F(DiskPrepare, InitRestFormatsOnlyThePartitionItAskedFor) {
+    const std::string head = kPartedHead + "1:2048s:1050623s:1048576s:ext4::;\n";
+    struct Case {
+        const char* name;
+        std::string after;  // sdb's table once mkpart has run
+    };
+    const Case cases[] = {
+        {"an array member is last", head + "2:1050624s:1500000s:449377s:::raid;\n"},
+        {"a file system parted does not know is last", kPartedHead + "1:2048s:1950000s:1947953s:::;\n"},
+        {"a partition at other sectors", head + "2:1052672s:1951744s:899073s:::;\n"},
+        {"no partition at all", kPartedHead},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::FakeExecutor fake;
+        StagedMachine m(fake);
+        const std::string ls = listing(usbDisk("/mnt/a", "aaa"));
+        for (int stage : {0, 1}) {
+            m.at(stage, "parted -s -m '/dev/sdb' unit s print free", {stage == 0 ? kTailFree : c.after});
+            m.at(stage, "mount", {""});
+            m.at(stage, "block info", {""});
+        }
+        storagetest::install(fake, {.bootSources = kBootSources});
+        m.moves("printf 'ok\\nfix\\n' | parted ---pretend-input-tty '/dev/sdb' print", 0);
+        m.moves("parted -a optimal '/dev/sdb' mkpart \"UserData\" ext4 1050624s 1951744s", 1);
+        platform::io::StringReader r(R"({"name":"sdb","path":"/dev/sdb"})");
+        auto got = service::NasDiskInitRest(platform::Context::background(), r);
+        ASSERT_FALSE(got);
+        EXPECT_EQ(got.error().message(), "partition not found");
+        EXPECT_EQ(m.changes(), m.declared());
+    }
+}
+
 TEST_F(DiskPrepare, InitRestKeepsTheTargetOfAFileSystemFstabKnows) {
     fx_.write("/etc/config/fstab", "config mount 'data'\n\toption uuid 'bbb'\n\toption target '/mnt/kept'\n");
     const std::string ls = listing(usbDisk("/mnt/a", "aaa"));
@@ -333,6 +368,12 @@ TEST_F(DiskPrepare, MountRefusesWithoutRunningAnything) {
         {R"({"mountPoint":"/mnt/./x","path":"/dev/sdb1","uuid":"0ld"})", "挂载点不合法"},
         {R"({"mountPoint":"/overlay","path":"/dev/sdb1","uuid":"0ld"})", "挂载点不合法"},
         {R"({"mountPoint":"/tmp","path":"/dev/sdb1","uuid":"0ld"})", "挂载点不合法"},
+        // A control byte would split the mount line and fstab's target.
+        {R"({"mountPoint":"/mnt/a\nb","path":"/dev/sdb1","uuid":"0ld"})", "挂载点不合法"},
+        {R"({"mountPoint":"/mnt/a\rb","path":"/dev/sdb1","uuid":"0ld"})", "挂载点不合法"},
+        {R"({"mountPoint":"/mnt/a\tb","path":"/dev/sdb1","uuid":"0ld"})", "挂载点不合法"},
+        {R"({"mountPoint":"/mnt/a\u0000b","path":"/dev/sdb1","uuid":"0ld"})", "挂载点不合法"},
+        {R"({"mountPoint":"/mnt/a\u007fb","path":"/dev/sdb1","uuid":"0ld"})", "挂载点不合法"},
         {R"({"mountPoint":"/a","path":"/dev/sdb1","uuid":"other"})", "partition not found"},
         {R"({"mountPoint":"/a","path":"/dev/sdb2","uuid":"0ld"})", "partition not found"},
     };

@@ -24,7 +24,8 @@ const std::string kFstab =
     "config mount\n\toption uuid 'aaa'\n\toption target '/mnt/a'\n\n"
     "config mount 'named'\n\toption uuid 'bbb'\n\toption target '/overlay'\n\n"
     "config mount\n\toption uuid 'ccc'\n\toption target '/overlay'\n\n"
-    "config mount\n\toption uuid 'ddd'\n";
+    "config mount\n\toption uuid 'ddd'\n\n"
+    "config mount 'odd.name=x'\n\toption uuid 'fff'\n";
 
 TEST(Fstab, OneEntryPerUuid) {
     struct Case {
@@ -47,6 +48,13 @@ TEST(Fstab, OneEntryPerUuid) {
         {"a new UUID adds a section", "eee", "/mnt/it's", false, "/mnt/it's",
          "uci add fstab mount\nuci set 'fstab.@mount[-1].uuid=eee'\n"
          "uci set 'fstab.@mount[-1].target=/mnt/it'\\''s'\nuci set 'fstab.@mount[-1].enabled=1'\n"},
+        {"a section name that is no UCI name is addressed by its place", "fff", "/mnt/f", false, "/mnt/f",
+         "uci set 'fstab.@mount[4].uuid=fff'\nuci set 'fstab.@mount[4].target=/mnt/f'\n"
+         "uci set 'fstab.@mount[4].enabled=1'\n"},
+        // The UUID comes from the disk: control bytes would break the file line.
+        {"a line feed in the UUID", "e\nee", "/mnt/e", false, "add fstab failed", ""},
+        {"a carriage return in the UUID", "e\ree", "/mnt/e", false, "add fstab failed", ""},
+        {"an escape in the UUID", "e\x1b[2Jee", "/mnt/e", false, "add fstab failed", ""},
         {"no UUID", "", "/mnt/x", false, "addFstab param missing", ""},
         {"no target", "aaa", "", false, "addFstab param missing", ""},
     };
@@ -119,25 +127,36 @@ TEST(BuildingBlocks, CommandsAndTheirFailures) {
 TEST(NamingScript, NameOrFallback) {
     struct Case {
         const char* name;
+        std::string path;
         Reply reply;
         std::string want;
     };
     const Case cases[] = {
-        {"the script's name", {"usb_disk\n"}, "/mnt/usb_disk"},
-        {"a failing script", {"half", "", 1}, "/mnt/data_sda1"},
-        {"an empty answer", {"\n"}, "/mnt/data_sda1"},
+        {"the script's name", "/dev/sda1", {"usb_disk\n"}, "/mnt/usb_disk"},
+        {"a folder below a folder", "/dev/sda1", {"usb/disk\n"}, "/mnt/usb/disk"},
+        {"a failing script", "/dev/sda1", {"half", "", 1}, "/mnt/data_sda1"},
+        {"an empty answer", "/dev/sda1", {"\n"}, "/mnt/data_sda1"},
+        {"no naming script and no device", "", {"", "sh: can't open '/usr/libexec/blockphy.sh'", 127}, "/mnt/data_"},
+        // The script's answer is outside input: what leaves /mnt or is no clean path falls back.
+        {"a climb out of /mnt", "/dev/sda1", {"../etc\n"}, "/mnt/data_sda1"},
+        {"a climb inside the answer", "/dev/sda1", {"a/../../etc\n"}, "/mnt/data_sda1"},
+        {"a dot", "/dev/sda1", {".\n"}, "/mnt/data_sda1"},
+        {"an absolute answer", "/dev/sda1", {"/etc\n"}, "/mnt/data_sda1"},
+        {"a doubled slash", "/dev/sda1", {"a//b\n"}, "/mnt/data_sda1"},
+        {"a trailing slash", "/dev/sda1", {"usb/\n"}, "/mnt/data_sda1"},
+        {"a line feed inside", "/dev/sda1", {"usb\ndisk\n"}, "/mnt/data_sda1"},
+        {"a control byte", "/dev/sda1", {"usb\x01\n"}, "/mnt/data_sda1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::FakeExecutor fake;
-        fake.onArgs({"sh", "/usr/libexec/blockphy.sh", "sda1"}, c.reply);
-        platform::io::StringReader body(R"({"path":"/dev/sda1"})");
+        fake.onArgs({"sh", "/usr/libexec/blockphy.sh", service::lastElement(c.path)}, c.reply);
+        platform::io::StringReader body(c.path.empty() ? "{}" : R"({"path":")" + c.path + "\"}");
         auto got = service::PostNasDiskMountPoint(kBg, body);
-        ASSERT_TRUE(got);
+        ASSERT_TRUE(got) << got.error().message();
         EXPECT_EQ(platform::json::marshal(*got).value(), R"({"result":{"mountpoint":")" + c.want + "\"}}");
     }
-    testsupport::FakeExecutor noRules;  // "/dev/" names no device: nothing may run
-    EXPECT_EQ(service::NasDiskMountPoint(kBg, "/dev/").error().message(), "mountPoint生成失败");
+    testsupport::FakeExecutor noRules;
     platform::io::StringReader bad("{\"path\":1}");
     EXPECT_FALSE(service::PostNasDiskMountPoint(kBg, bad));
 }

@@ -2,8 +2,12 @@
 // block devices carry, always written whole.
 #include "service/storage/raid_config.h"
 
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "service/storage/raid_machine.h"
 #include "support/background.h"
@@ -121,9 +125,23 @@ TEST_F(RaidConfig, AutofixFailuresPrintTheirMessage) {
         SCOPED_TRACE(c.want);
         testsupport::FakeExecutor fake;
         fake.onScript("block info", c.block);
-        testing::internal::CaptureStdout();
+        // Standard output fully buffered, as it is when the service's output goes to a log:
+        // the line must be on the descriptor when the call returns, not at the process's end.
+        std::fflush(stdout);
+        std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+        int pipeFds[2];
+        ASSERT_EQ(::pipe2(pipeFds, O_CLOEXEC | O_NONBLOCK), 0);
+        int saved = ::dup(STDOUT_FILENO);
+        ::dup2(pipeFds[1], STDOUT_FILENO);
         auto e = service::RaidAutoFix(kBg);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), std::string(c.want) + "\n");
+        char buf[256];
+        ssize_t n = ::read(pipeFds[0], buf, sizeof buf);
+        std::string printed = n > 0 ? std::string(buf, static_cast<size_t>(n)) : "";
+        std::fflush(stdout);
+        ::dup2(saved, STDOUT_FILENO);
+        for (int fd : {saved, pipeFds[0], pipeFds[1]}) ::close(fd);
+        std::setvbuf(stdout, nullptr, ::isatty(STDOUT_FILENO) ? _IOLBF : _IOFBF, BUFSIZ);
+        EXPECT_EQ(printed, std::string(c.want) + "\n");
         EXPECT_EQ(e.message(), c.want);
         EXPECT_THAT(fake.scripts(), ElementsAre("block info")) << "the array list stays as it was";
     }
