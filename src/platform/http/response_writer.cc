@@ -15,7 +15,7 @@ Error ResponseWriter::copyFrom(const Content& content, int64_t offset, int64_t l
     // Writes this large bypass the reply buffer's extra copy. No larger than
     // the piece asked for, and not cleared: a reply of many small ranges
     // calls this once per range.
-    const auto size = static_cast<size_t>(std::min<int64_t>(length, 256 * 1024));
+    const auto size = static_cast<size_t>(std::clamp<int64_t>(length, 0, 256 * 1024));
     auto buf = std::make_unique_for_overwrite<char[]>(size);
     while (length > 0) {
         auto got = content.readAt(buf.get(), static_cast<size_t>(std::min<int64_t>(length, size)), offset);
