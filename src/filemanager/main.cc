@@ -61,6 +61,9 @@ int main(int argc, char** argv) {
     }
     if (platform::Error e = filemanager::mkdirAll(opts.dir, 0755)) fatal("failed to create work dir: " + e.message());
 
+    // Before any listener: a stop at any point after this leaves no socket or temporary file.
+    filemanager::stopOnSignals(opts.sock);
+    removeLeftTemporariesMeanwhile(opts.dir);
     if (!opts.sock.empty()) {
         std::string parent = filemanager::parentDir(opts.sock);
         if (platform::Error e = filemanager::mkdirAll(parent, 0755)) {
@@ -69,13 +72,9 @@ int main(int argc, char** argv) {
         ::remove(opts.sock.c_str());
         auto listener = platform::http::Listener::unix(opts.sock);
         if (!listener) fatal("failed to listen on unix socket: " + listener.error().message());
-        filemanager::stopOnSignals(opts.sock);
-        removeLeftTemporariesMeanwhile(opts.dir);
         banner("- Listen on unix socket: " + opts.sock, opts);
         serve(opts, std::move(*listener));
     }
-    filemanager::stopOnSignals("");
-    removeLeftTemporariesMeanwhile(opts.dir);
     banner("- Listen on port: " + opts.port, opts);
     auto listener = platform::http::Listener::tcp(":" + opts.port);
     if (!listener) fatal(listener.error().message());
