@@ -63,10 +63,8 @@ platform::Error addShareSection(const platform::Context& ctx, const models::NasS
 bool shareSectionName(std::string_view name) {
     if (name.find_first_of("[]") != std::string_view::npos) return false;
     if (name.front() == ' ' || name.front() == '\t' || name.back() == ' ' || name.back() == '\t') return false;
-    for (std::string_view reserved : {"global", "homes", "printers"}) {
-        if (platform::upperCase(std::string(name)) == platform::upperCase(std::string(reserved))) return false;
-    }
-    return true;
+    const std::string upper = platform::upperCase(std::string(name));
+    return upper != "GLOBAL" && upper != "HOMES" && upper != "PRINTERS";
 }
 
 // The same name comes first, as the page's users know it; then the values' own checks.
@@ -74,8 +72,7 @@ platform::Error createShare(const platform::Context& ctx, const models::NasSamba
     for (const auto& s : NasServiceSambaStatus()) {
         if (s.ShareName == req.ShareName) return platform::Error("已存在同名samba共享");
     }
-    if (anyControlChar({req.ShareName, req.RootPath, req.Username, req.Password}) ||
-        !shareSectionName(req.ShareName))
+    if (anyControlChar({req.ShareName, req.RootPath, req.Username, req.Password}) || !shareSectionName(req.ShareName))
         return platform::Error(kShareInvalidParams);
     if (platform::Error e = checkShareUser(req.Username)) return e;
     if (platform::Error e = utils::BatchRun(ctx, {"uci commit samba4", "/etc/init.d/samba4 restart"}, 0)) return e;
