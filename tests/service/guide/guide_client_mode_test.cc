@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "guide_router.h"
+#include "support/background.h"
 
 namespace {
 
@@ -98,7 +99,7 @@ TEST(GuideClientMode, CanonicalFormsAndFirewallWithoutLanZone) {
     router.answerTheRest();
     Body body(R"({"wanProto":"static","staticIp":"203.0.113.5","subnetMask":"255.255.255.000",)"
               R"("gateway":"203.0.113.1","dnsProto":"manual","manualDnsIp":["8.8.4.4"]})");
-    EXPECT_EQ(reply(service::GuidePostDhcpClient(bg(), body)), "true");
+    EXPECT_EQ(reply(service::GuidePostDhcpClient(kBg, body)), "true");
     EXPECT_EQ(
         router.ran(),
         (Lines{protoLines("static"),
@@ -115,7 +116,7 @@ TEST(GuideClientMode, PostFailures) {
         router.fake.onScript(protoLines("dhcp") + "\n", Reply{"", "", 1});
         router.answerTheRest();
         Body b(body);
-        EXPECT_EQ(reply(service::GuidePostDhcpClient(bg(), b)), "true");
+        EXPECT_EQ(reply(service::GuidePostDhcpClient(kBg, b)), "true");
     }
     {
         SCOPED_TRACE("manual DNS staging fails: nothing committed");
@@ -123,7 +124,7 @@ TEST(GuideClientMode, PostFailures) {
         router.fake.onScript(kManualDns + "\nuci add_list network.wan.dns='8.8.8.8'\n", Reply{"", "", 1});
         router.answerTheRest();
         Body b(body);
-        EXPECT_EQ(reply(service::GuidePostDhcpClient(bg(), b)), "error: exit status 1");
+        EXPECT_EQ(reply(service::GuidePostDhcpClient(kBg, b)), "error: exit status 1");
         EXPECT_EQ(router.ran().back(), kManualDns + "\nuci add_list network.wan.dns='8.8.8.8'");
     }
     {
@@ -133,7 +134,7 @@ TEST(GuideClientMode, PostFailures) {
                        Reply{"", "", 1});
         router.answerTheRest();
         Body b(body);
-        EXPECT_EQ(reply(service::GuidePostDhcpClient(bg(), b)), "error: exit status 1");
+        EXPECT_EQ(reply(service::GuidePostDhcpClient(kBg, b)), "error: exit status 1");
     }
 }
 
@@ -194,7 +195,7 @@ TEST(GuideClientMode, GetReadsModeAndFallsBackToTheLease) {
         router.tree.write("/etc/config/network",
                           c.wan.empty() ? std::string("config interface 'lan'\n") : "config interface 'wan'\n" + c.wan);
         router.fake.onArgs(kWanStatus, c.status);
-        EXPECT_EQ(reply(service::GuideGetDhcpClient(bg())), c.want);
+        EXPECT_EQ(reply(service::GuideGetDhcpClient(kBg)), c.want);
         EXPECT_EQ(router.ran(), c.ran);
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "guide_router.h"
+#include "support/background.h"
 #include "support/ubus_calls.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(GuideDns, GetReadsTheDefaultRouteInterface) {
         Router router;
         router.tree.write("/etc/config/network", c.network);
         router.fake.onArgs(kInterfaceDump, c.dump);
-        EXPECT_EQ(reply(service::GuideGetDnsConfig(bg())), c.want);
+        EXPECT_EQ(reply(service::GuideGetDnsConfig(kBg)), c.want);
         EXPECT_EQ(router.ran(), Lines{kDumpRan});
     }
 }
@@ -108,12 +109,24 @@ TEST(GuideDns, PostStagesTheServersOfTheDefaultRouteInterface) {
          dhcp,
          "error: not a valid DNS server",
          {}},
-        {"an IPv6 server with a blank", R"({"dnsProto":"manual","manualDnsIp":["2001:db8::53 ;reboot"]})",
-         dumpWithDefaultOn("lan"), dhcp, "error: not a valid DNS server", {}},
-        {"an IPv6 server with a line feed", R"({"dnsProto":"manual","manualDnsIp":["2001:db8::53\n"]})",
-         dumpWithDefaultOn("lan"), dhcp, "error: not a valid DNS server", {}},
-        {"an IPv6 server with a zone", R"({"dnsProto":"manual","manualDnsIp":["fe80::1%br-lan"]})",
-         dumpWithDefaultOn("lan"), dhcp, "error: not a valid DNS server", {}},
+        {"an IPv6 server with a blank",
+         R"({"dnsProto":"manual","manualDnsIp":["2001:db8::53 ;reboot"]})",
+         dumpWithDefaultOn("lan"),
+         dhcp,
+         "error: not a valid DNS server",
+         {}},
+        {"an IPv6 server with a line feed",
+         R"({"dnsProto":"manual","manualDnsIp":["2001:db8::53\n"]})",
+         dumpWithDefaultOn("lan"),
+         dhcp,
+         "error: not a valid DNS server",
+         {}},
+        {"an IPv6 server with a zone",
+         R"({"dnsProto":"manual","manualDnsIp":["fe80::1%br-lan"]})",
+         dumpWithDefaultOn("lan"),
+         dhcp,
+         "error: not a valid DNS server",
+         {}},
         {"a hostile interface name from ubus",
          R"({"dnsProto":"manual","manualDnsIp":["192.0.2.53"]})",
          dumpWithDefaultOn("lan;reboot"),
@@ -128,7 +141,7 @@ TEST(GuideDns, PostStagesTheServersOfTheDefaultRouteInterface) {
         router.fake.onArgs({"ubus", "-S", "call", "network.interface.lan", "status"}, c.status);
         router.answerTheRest();
         Body body(c.body);
-        EXPECT_EQ(reply(service::GuidePostDnsConfig(bg(), body)), c.want);
+        EXPECT_EQ(reply(service::GuidePostDnsConfig(kBg, body)), c.want);
         EXPECT_EQ(router.ran(), c.ran);
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "guide_router.h"
+#include "support/background.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ TEST(GuideGatewayRouter, WithoutALanZoneFirewallIsNotCommitted) {
                                           .StaticDnsIp = "192.168.1.1",
                                           .StaticLanIp = "192.168.1.2",
                                           .SubnetMask = "255.255.255.0"};
-    EXPECT_EQ(reply(service::SetTransparentGateway(bg(), req)), "ok");
+    EXPECT_EQ(reply(service::SetTransparentGateway(kBg, req)), "ok");
     auto ran = router.ran();
     ASSERT_FALSE(ran.empty());
     EXPECT_EQ(ran.back(), "commit dhcp network");

@@ -12,6 +12,7 @@
 #include "service/guide/guide_dns.h"
 #include "service/guide/guide_gateway_router.h"
 #include "service/guide/guide_pppoe.h"
+#include "support/background.h"
 #include "support/sandbox.h"
 #include "uci/tree.h"
 
@@ -38,7 +39,7 @@ const char* kHostile[] = {
 std::string json(std::string_view text) { return *platform::json::marshal(std::string(text)); }
 
 std::string uciChanges() {
-    auto out = platform::exec::run(bg(), platform::exec::Command::args({"uci", "changes"}));
+    auto out = platform::exec::run(kBg, platform::exec::Command::args({"uci", "changes"}));
     return out.error ? "uci changes failed: " + out.error.message() : out.out;
 }
 
@@ -78,7 +79,7 @@ TEST(GuideHostileValues, DISABLED_Inside) {
         bool lineFeed = std::string_view(value).find('\n') != std::string_view::npos;
         {
             Body body(R"({"account":)" + json(value) + R"(,"password":)" + json(std::string(value) + "pw") + "}");
-            auto got = reply(service::GuidePostPPPOE(bg(), body));
+            auto got = reply(service::GuidePostPPPOE(kBg, body));
             if (lineFeed) {
                 EXPECT_EQ(got, "error: account or password holds a line break or a NUL byte");
             } else {
@@ -97,15 +98,15 @@ TEST(GuideHostileValues, DISABLED_Inside) {
         };
         for (const auto& [request, want] : refusals) {
             Body body(request);
-            auto got = service::GuidePostDhcpClient(bg(), body);
+            auto got = service::GuidePostDhcpClient(kBg, body);
             EXPECT_EQ(got ? "accepted" : "error: " + got.error().message(), want);
         }
         Body dns(R"({"dnsProto":"manual","manualDnsIp":[)" + json(value) + "]}");
-        EXPECT_EQ(reply(service::GuidePostDnsConfig(bg(), dns)), "error: not a valid DNS server");
+        EXPECT_EQ(reply(service::GuidePostDnsConfig(kBg, dns)), "error: not a valid DNS server");
         Body gateway(gatewayRouter + R"("staticDnsIp":)" + json(value) + "}");
-        EXPECT_EQ(reply(service::GuidePostGatewayRouter(bg(), gateway)), "error: not a valid DNS server");
+        EXPECT_EQ(reply(service::GuidePostGatewayRouter(kBg, gateway)), "error: not a valid DNS server");
         Body upstream(gatewayRouter + R"("gateway":)" + json(value) + "}");
-        EXPECT_EQ(reply(service::GuidePostGatewayRouter(bg(), upstream)), "error: not a valid gateway");
+        EXPECT_EQ(reply(service::GuidePostGatewayRouter(kBg, upstream)), "error: not a valid gateway");
         EXPECT_EQ(uciChanges(), "") << "a refusal stages nothing";
     }
     EXPECT_FALSE(std::filesystem::exists(kMark)) << "a value ran as shell text";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "guide_router.h"
+#include "support/background.h"
 
 namespace {
 
@@ -117,7 +118,7 @@ TEST(GuideLan, ConsoleTurnsADhcpClientLanStatic) {
         router.tree.write("/etc/config/network",
                           std::string("config interface 'lan'\n\toption proto '") + c.lanProto + "'\n");
         router.answerTheRest();
-        EXPECT_EQ(reply(service::LanSetting(bg(), c.ip, "255.255.255.0", c.fromWeb)), c.want);
+        EXPECT_EQ(reply(service::LanSetting(kBg, c.ip, "255.255.255.0", c.fromWeb)), c.want);
         EXPECT_EQ(router.ran(), c.ran);
     }
 }
@@ -129,7 +130,7 @@ TEST(GuideLan, RunnerFailures) {
         Router router;
         router.fake.onScript(addr + "\n", Reply{"", "uci: Entry not found\n", 1});
         router.answerTheRest();
-        EXPECT_EQ(reply(service::LanSetting(bg(), "10.0.0.1", "255.0.0.0", true)), "error: exit status 1");
+        EXPECT_EQ(reply(service::LanSetting(kBg, "10.0.0.1", "255.0.0.0", true)), "error: exit status 1");
         EXPECT_EQ(router.ran(), Lines{addr});
     }
     {
@@ -137,7 +138,7 @@ TEST(GuideLan, RunnerFailures) {
         Router router;
         router.fake.onScript(addr + "\n", Reply{});
         router.fake.on([](const auto&) { return true; }, Reply{"", "", 4});
-        EXPECT_EQ(reply(service::LanSetting(bg(), "10.0.0.1", "255.0.0.0", true)), "error: exit status 4");
+        EXPECT_EQ(reply(service::LanSetting(kBg, "10.0.0.1", "255.0.0.0", true)), "error: exit status 4");
     }
     {
         SCOPED_TRACE("the pool's own results are not looked at");
@@ -148,7 +149,7 @@ TEST(GuideLan, RunnerFailures) {
         router.answerTheRest();
         Body body(R"({"lanIp":"10.0.0.1","netMask":"255.0.0.0","enableDhcp":true,"dhcpStart":"10.0.0.9",)"
                   R"("dhcpEnd":"10.0.0.20"})");
-        EXPECT_EQ(reply(service::GuidePostLanSetting(bg(), body)), "ok");
+        EXPECT_EQ(reply(service::GuidePostLanSetting(kBg, body)), "ok");
         EXPECT_EQ(router.ran().size(), 4u);
     }
 }
@@ -197,13 +198,13 @@ TEST(GuideLan, GetReadsAddressMaskAndPool) {
         Router router;
         router.tree.write("/etc/config/network", "config interface 'lan'\n" + c.lan);
         router.tree.write("/etc/config/dhcp", "config dhcp 'lan'\n" + c.dhcp);
-        EXPECT_EQ(reply(service::GuideGetLanSetting(bg())), c.want);
+        EXPECT_EQ(reply(service::GuideGetLanSetting(kBg)), c.want);
         EXPECT_EQ(router.ran(), Lines{});
     }
     Router bare;
     bare.tree.write("/etc/config/network", "");
     std::remove(bare.tree.path("/etc/config/dhcp").c_str());
-    EXPECT_EQ(reply(service::GuideGetLanSetting(bg())), R"({"result":{"enableDhcp":true}})")
+    EXPECT_EQ(reply(service::GuideGetLanSetting(kBg)), R"({"result":{"enableDhcp":true}})")
         << "neither package: server on, nothing else known";
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "guide_router.h"
+#include "support/background.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ TEST(GuidePppoe, CredentialsStayOffCommandLines) {
                    Reply{"", "uci: Invalid argument\n", 1});
     router.answerTheRest();
     Body body(R"({"account":"user","password":"hunter2"})");
-    EXPECT_EQ(reply(service::GuidePostPPPOE(bg(), body)), "error: exit status 1") << "nothing committed";
+    EXPECT_EQ(reply(service::GuidePostPPPOE(kBg, body)), "error: exit status 1") << "nothing committed";
     auto calls = router.fake.calls();
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls.front().argv, Lines{"bash"}) << "the script, password included, goes on standard input";
@@ -84,7 +85,7 @@ TEST(GuidePppoe, GetReadsTheStoredCredentials) {
         SCOPED_TRACE(c.name);
         Router router;
         router.tree.write("/etc/config/network", c.network);
-        EXPECT_EQ(reply(service::GuideGetPPPOE(bg())), c.want);
+        EXPECT_EQ(reply(service::GuideGetPPPOE(kBg)), c.want);
         EXPECT_EQ(router.ran(), Lines{});
     }
 }

@@ -10,6 +10,7 @@
 #include "platform/io.h"
 #include "platform/json/writer.h"
 #include "platform/strings.h"
+#include "support/background.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 #include "support/op_reply.h"
@@ -17,8 +18,8 @@
 namespace guidetest {
 
 using Lines = std::vector<std::string>;
+using testsupport::kBg;
 using testsupport::Reply;
-inline const auto bg = platform::Context::background;
 
 // A static LAN with a DHCP server, a DHCP WAN, and a LAN zone that is unnamed, so its
 // section is addressed as a selector.
@@ -87,7 +88,7 @@ std::pair<std::string, Lines> post(Op op, const std::string& body) {
     Router router;
     router.answerTheRest();
     Body b(body);
-    std::string got = reply(op(bg(), b));
+    std::string got = reply(op(kBg, b));
     return {got, router.ran()};
 }
 

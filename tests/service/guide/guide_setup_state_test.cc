@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "guide_router.h"
+#include "support/background.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(GuideSetupState, NeedSetup) {
         router.tree.write("/etc/config/wireless", "");
         if (c.rom) router.tree.write("/rom/etc/shadow", kFactoryRoot + "\n");
         router.tree.write("/etc/shadow", std::string(c.current) + "\n");
-        EXPECT_EQ(reply(service::GuideNeedSetup(bg())), c.want);
+        EXPECT_EQ(reply(service::GuideNeedSetup(kBg)), c.want);
         EXPECT_EQ(router.ran(), Lines{}) << "no radio on this router is probed";
     }
 }
@@ -89,7 +90,7 @@ TEST(GuideSetupState, FinishSetupOnlyWhenTheGuideIsOn) {
         Router router;
         router.tree.write("/etc/config/tarnvale", "config tarnvale 'main'\n" + c.main);
         router.answerTheRest();
-        service::GuideFinishSetup(bg());
+        service::GuideFinishSetup(kBg);
         EXPECT_EQ(router.ran(), c.ran);
     }
 }

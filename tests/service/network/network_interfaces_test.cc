@@ -4,6 +4,7 @@
 
 #include "platform/json/writer.h"
 #include "service/network/network_interface_config.h"
+#include "support/background.h"
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 #include "support/op_reply.h"
@@ -90,16 +91,16 @@ const std::string kGuestInfo = R"({"deviceNames":null,"name":"guest","ports":[],
 
 using testsupport::reply;
 
-const auto bg = platform::Context::background;
+using testsupport::kBg;
 
 TEST(NetworkPorts, Replies) {
     Router router;
-    EXPECT_EQ(reply(service::NetworkPortList(bg())), R"({"result":{"ports":[)" + port(kEth0, R"(["lan"])") + "," +
-                                                         port(kEth1, R"(["wan","wan6"])") + "," +
-                                                         port(kLan1, R"(["lan"])") + "]}}");
-    EXPECT_EQ(reply(service::NetworkInterfaceStatus(bg())),
+    EXPECT_EQ(reply(service::NetworkPortList(kBg)), R"({"result":{"ports":[)" + port(kEth0, R"(["lan"])") + "," +
+                                                        port(kEth1, R"(["wan","wan6"])") + "," +
+                                                        port(kLan1, R"(["lan"])") + "]}}");
+    EXPECT_EQ(reply(service::NetworkInterfaceStatus(kBg)),
               R"({"result":{"interfaces":[)" + kLanInfo + "," + kWanInfo + "," + kWan6Info + "," + kGuestInfo + "]}}");
-    EXPECT_EQ(reply(service::NetworkInterfaceGetConfig(bg())),
+    EXPECT_EQ(reply(service::NetworkInterfaceGetConfig(kBg)),
               R"({"result":{"devices":[)" + port(kEth0) + "," + port(kEth1) + "," + port(kLan1) +
                   R"(],"interfaces":[)" + kLanInfo + "," + kWanInfo + "," + kGuestInfo + "]}}");
 }
@@ -109,7 +110,7 @@ TEST(NetworkPorts, NoInterfaceLeftIsNull) {
     FakeExecutor fake;
     fake.onArgs(kLinks, Reply{"[]"})
         .onArgs(kInterfaceDump, Reply{R"({"interface":[{"interface":"wan6","proto":"dhcpv6"}]})"});
-    EXPECT_EQ(reply(service::NetworkInterfaceGetConfig(bg())), R"({"result":{"devices":[],"interfaces":null}})");
+    EXPECT_EQ(reply(service::NetworkInterfaceGetConfig(kBg)), R"({"result":{"devices":[],"interfaces":null}})");
 }
 
 TEST(NetworkPorts, Failures) {
@@ -129,9 +130,9 @@ TEST(NetworkPorts, Failures) {
         FixtureTree tree;
         FakeExecutor fake;
         fake.onArgs(kLinks, c.links).onArgs(kInterfaceDump, c.dump);
-        EXPECT_EQ(reply(service::NetworkPortList(bg())), c.want);
-        EXPECT_EQ(reply(service::NetworkInterfaceStatus(bg())), c.want);
-        EXPECT_EQ(reply(service::NetworkInterfaceGetConfig(bg())), c.want);
+        EXPECT_EQ(reply(service::NetworkPortList(kBg)), c.want);
+        EXPECT_EQ(reply(service::NetworkInterfaceStatus(kBg)), c.want);
+        EXPECT_EQ(reply(service::NetworkInterfaceGetConfig(kBg)), c.want);
     }
 }
 

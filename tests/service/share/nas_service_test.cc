@@ -4,6 +4,7 @@
 #include "service/share/melkory_switch.h"
 #include "service/share/nas_service_status.h"
 #include "share_machine.h"
+#include "support/background.h"
 
 namespace {
 
@@ -30,7 +31,7 @@ TEST(NasServiceStatus, SharesWebdavAndTheRemoteFileService) {
         if (c.installed) router.tree.write("/usr/sbin/melkory", "", 0755);
         router.fake.onScript("uci get melkory.@melkory[0].preconfig", Reply{c.preconfig});
         router.fake.onScript("uci get melkory.@melkory[0].port", Reply{"88\n99\n"});
-        EXPECT_EQ(reply(service::NasServiceStatus(bg())),
+        EXPECT_EQ(reply(service::NasServiceStatus(kBg)),
                   std::string(R"({"result":{"melkory":)") + c.melkory +
                       R"(,"sambas":[{"path":"/mnt/sda1/music","shareName":"music"}],)"
                       R"("webdav":{"path":"/mnt/sda1","port":"6086","username":"web"}}})");
@@ -42,11 +43,11 @@ TEST(NasServiceStatus, NothingSetUpIsNoFailure) {
     router.tree.write("/etc/config/samba4", "");
     router.tree.write("/etc/config/gowebdav", "");
     router.fake.on([](const platform::exec::Command&) { return true; }, Reply{"", "uci: Entry not found", 1});
-    EXPECT_EQ(reply(service::NasServiceStatus(bg())), R"({"result":{"melkory":{},"sambas":[],"webdav":{}}})");
-    EXPECT_EQ(reply(service::NasServiceWebdavStatus(bg())), R"({"result":{}})");
+    EXPECT_EQ(reply(service::NasServiceStatus(kBg)), R"({"result":{"melkory":{},"sambas":[],"webdav":{}}})");
+    EXPECT_EQ(reply(service::NasServiceWebdavStatus(kBg)), R"({"result":{}})");
 
     router.tree.write("/etc/config/gowebdav", kGowebdav);
-    EXPECT_EQ(reply(service::NasServiceWebdavStatus(bg())),
+    EXPECT_EQ(reply(service::NasServiceWebdavStatus(kBg)),
               R"({"result":{"path":"/mnt/sda1","port":"6086","username":"web"}})");
 }
 
@@ -67,7 +68,7 @@ TEST(MelkoryEnable, SwitchesOnOnlyWhenOff) {
         router.fake.onScript("uci get melkory.@melkory[0].enabled", Reply{c.enabled});
         router.fake.onScript("uci get melkory.@melkory[0].port", Reply{"8899\n"});
         router.answerTheRest();
-        EXPECT_EQ(reply(service::NasServiceMelkoryEnable(bg())), R"({"result":{"port":"8899"}})");
+        EXPECT_EQ(reply(service::NasServiceMelkoryEnable(kBg)), R"({"result":{"port":"8899"}})");
         EXPECT_EQ(router.ran(), c.ran);
     }
 }
@@ -87,7 +88,7 @@ TEST(MelkoryEnable, EachFailingStepIsTheError) {
         router.fake.onScript(c.failing, Reply{"", "", 1});
         router.fake.onScript("uci get melkory.@melkory[0].enabled", Reply{"0\n"});
         router.answerTheRest();
-        EXPECT_EQ(reply(service::NasServiceMelkoryEnable(bg())), "error: exit status 1");
+        EXPECT_EQ(reply(service::NasServiceMelkoryEnable(kBg)), "error: exit status 1");
         EXPECT_EQ(router.ran().size(), c.ran);
     }
 }

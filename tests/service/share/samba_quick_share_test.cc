@@ -9,6 +9,7 @@
 
 #include "service/share/samba_template.h"
 #include "share_machine.h"
+#include "support/background.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ struct QuickShare : Router {
 
     std::string create(const std::string& body) {
         Body b(body);
-        return reply(service::NasServiceSambaCreate(bg(), b));
+        return reply(service::NasServiceSambaCreate(kBg, b));
     }
 };
 
@@ -130,8 +131,7 @@ TEST(SambaQuickShare, AUserOfAnEarlierShareGetsAnother) {
         {"made by a quick share", kim, "users:x:100:\n", samba, true},
         {"another shell", "kim:x:1000:100::/dev/null:/bin/ash\n", "users:x:100:\n", samba, false},
         {"another group", "kim:x:1000:55::/dev/null:/sbin/nologin\n", "users:x:100:\nftp:x:55:\n", samba, false},
-        {"no Samba account", kim, "users:x:100:\n", "lee:1001:XXXX:0123456789ABCDEF:[U          ]:LCT-0:\n",
-         false},
+        {"no Samba account", kim, "users:x:100:\n", "lee:1001:XXXX:0123456789ABCDEF:[U          ]:LCT-0:\n", false},
         {"no Samba file", kim, "users:x:100:\n", "", false},
         {"no group file", kim, "", samba, false},
         {"root's number", "kim:x:0:100::/dev/null:/sbin/nologin\n", "users:x:100:\n", samba, false},
@@ -147,8 +147,9 @@ TEST(SambaQuickShare, AUserOfAnEarlierShareGetsAnother) {
         if (c.accepted) {
             EXPECT_EQ(got, R"({"result":{"sambaUrl":"smb://192.168.8.1/more"}})");
             ASSERT_GT(router.ran().size(), 1u);
-            EXPECT_EQ(router.ran()[1], "useradd 'kim' -g users -s /sbin/nologin -d /dev/null\n"
-                                       "printf '%s\\n' 'pw' 'pw' | smbpasswd -a -s 'kim'");
+            EXPECT_EQ(router.ran()[1],
+                      "useradd 'kim' -g users -s /sbin/nologin -d /dev/null\n"
+                      "printf '%s\\n' 'pw' 'pw' | smbpasswd -a -s 'kim'");
         } else {
             EXPECT_EQ(got, std::string("error: ") + kUserFailed);
             EXPECT_TRUE(router.ran().empty());

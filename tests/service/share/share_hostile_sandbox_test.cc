@@ -10,6 +10,7 @@
 #include "service/share/share_users.h"
 #include "service/share/webdav_quick_setup.h"
 #include "share_machine.h"
+#include "support/background.h"
 #include "support/sandbox.h"
 #include "uci/tree.h"
 
@@ -80,15 +81,15 @@ TEST(ShareHostileValues, DISABLED_Inside) {
         SCOPED_TRACE(json(pw));
         Body samba(R"({"shareName":"s)" + std::to_string(i) + R"(","rootPath":"/mnt/a","username":")" + user(i) +
                    R"(","password":)" + json(pw) + "}");
-        EXPECT_EQ(reply(service::NasServiceSambaCreate(bg(), samba)).find("error"), std::string::npos);
+        EXPECT_EQ(reply(service::NasServiceSambaCreate(kBg, samba)).find("error"), std::string::npos);
 
         Body webdav(R"({"rootPath":"/mnt/a","username":"w","password":)" + json(pw) + "}");
-        EXPECT_EQ(reply(service::NasServiceWebdavCreate(bg(), webdav)).find("error"), std::string::npos);
+        EXPECT_EQ(reply(service::NasServiceWebdavCreate(kBg, webdav)).find("error"), std::string::npos);
         (void)uci::LoadConfig("gowebdav", true);
         EXPECT_EQ(uci::GetLast("gowebdav", "config", "password"), pw);
 
         Body shareUser(R"({"userName":"u)" + std::to_string(i) + R"(","password":)" + json(pw) + "}");
-        EXPECT_EQ(reply(service::ShareUserCreate(bg(), shareUser)), "ok");
+        EXPECT_EQ(reply(service::ShareUserCreate(kBg, shareUser)), "ok");
         (void)uci::LoadConfig("corvisk", true);
         EXPECT_EQ(uci::GetLast("corvisk", "@user[-1]", "password"), pw);
     }

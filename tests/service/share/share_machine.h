@@ -10,15 +10,16 @@
 #include "platform/io.h"
 #include "platform/json/writer.h"
 #include "platform/strings.h"
+#include "support/background.h"
 #include "support/fake_executor.h"
-#include "support/op_reply.h"
 #include "support/fixture_tree.h"
+#include "support/op_reply.h"
 
 namespace sharetest {
 
 using Lines = std::vector<std::string>;
+using testsupport::kBg;
 using testsupport::Reply;
-inline const auto bg = platform::Context::background;
 
 // Three users (the second unnamed one has no user name), two shares of which the second
 // has empty lists.

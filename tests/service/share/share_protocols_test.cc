@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "share_machine.h"
+#include "support/background.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(ShareProtocols, WebdavPortAsSaved) {
         SCOPED_TRACE(c.global);
         Router router;
         router.tree.write("/etc/config/corvisk", c.global);
-        EXPECT_EQ(reply(service::ShareWebdavConfig(bg())), c.reply);
+        EXPECT_EQ(reply(service::ShareWebdavConfig(kBg)), c.reply);
     }
 }
 
@@ -33,20 +34,20 @@ TEST(ShareProtocols, WebdavPortUpdate) {
     for (const char* refused : {R"({"port":0})", "{}"}) {
         Router router;
         Body body(refused);
-        EXPECT_EQ(reply(service::ShareWebdavConfigUpdate(bg(), body)), "error: invalid port");
+        EXPECT_EQ(reply(service::ShareWebdavConfigUpdate(kBg, body)), "error: invalid port");
         EXPECT_TRUE(router.ran().empty());
     }
     Router router;
     router.answerTheRest();
     Body body(R"({"port":8081})");
-    EXPECT_EQ(reply(service::ShareWebdavConfigUpdate(bg(), body)), "ok");
+    EXPECT_EQ(reply(service::ShareWebdavConfigUpdate(kBg, body)), "ok");
     EXPECT_EQ(router.batches(), (std::vector<Lines>{{"set corvisk.@global[0].webdav_port=8081", "commit corvisk",
                                                      "then: /etc/init.d/corvisk reload"}}));
 }
 
 TEST(ShareProtocols, SambaOptionsRead) {
     Router router;
-    EXPECT_EQ(reply(service::ShareSambaConfig(bg())),
+    EXPECT_EQ(reply(service::ShareSambaConfig(kBg)),
               R"({"result":{"description":"Orvane","enableMacosCompatible":true,"workgroup":"WORKGROUP"}})");
 }
 
@@ -72,7 +73,7 @@ TEST(ShareProtocols, SambaOptionsUpdate) {
         Router router;
         router.answerTheRest();
         Body body(c.body);
-        auto got = reply(service::ShareSambaConfigUpdate(bg(), body));
+        auto got = reply(service::ShareSambaConfigUpdate(kBg, body));
         EXPECT_EQ(got == "ok" ? router.batches().at(0) : Lines{got}, c.batch);
     }
 }
@@ -80,9 +81,9 @@ TEST(ShareProtocols, SambaOptionsUpdate) {
 TEST(ShareProtocols, SambaOptionsNeedThePackage) {
     Router router;
     std::filesystem::remove(router.tree.path("/etc/config/samba4"));
-    EXPECT_NE(reply(service::ShareSambaConfig(bg())).find("error: "), std::string::npos);
+    EXPECT_NE(reply(service::ShareSambaConfig(kBg)).find("error: "), std::string::npos);
     Body body(R"({"workgroup":"W","description":"d"})");
-    EXPECT_NE(reply(service::ShareSambaConfigUpdate(bg(), body)).find("error: "), std::string::npos);
+    EXPECT_NE(reply(service::ShareSambaConfigUpdate(kBg, body)).find("error: "), std::string::npos);
     EXPECT_TRUE(router.ran().empty());
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "share_machine.h"
+#include "support/background.h"
 
 namespace {
 
@@ -16,14 +17,14 @@ const char* kThreeUsers =
 TEST(ShareServices, ListGivesEveryNamedUserAPermission) {
     Router router;
     // bob is in both lists of media: read-write only. docs has empty lists.
-    EXPECT_EQ(reply(service::ShareServiceList(bg())),
+    EXPECT_EQ(reply(service::ShareServiceList(kBg)),
               R"({"result":{"services":[)"
               R"({"name":"media","path":"/mnt/sda1/media","samba":true,)"
               R"("users":[{"ro":true,"userName":"alice"},{"rw":true,"userName":"bob"}]},)"
               R"({"name":"docs","path":"/mnt/sda1/docs","users":[{"userName":"alice"},{"userName":"bob"}]}]}})");
 
     router.tree.write("/etc/config/corvisk", "config share\n\toption name 'x'\n\tlist proto 'webdav'\n");
-    EXPECT_EQ(reply(service::ShareServiceList(bg())),
+    EXPECT_EQ(reply(service::ShareServiceList(kBg)),
               R"({"result":{"services":[{"name":"x","users":[],"webdav":true}]}})");
 }
 
@@ -31,7 +32,7 @@ TEST(ShareServices, CreateListsReadOnlyThenReadWriteThenProtocols) {
     Router router;
     router.answerTheRest();
     Body body(std::string(R"({"name":"new","path":"/mnt/it's here","samba":true,"webdav":true,)") + kThreeUsers + "}");
-    EXPECT_EQ(reply(service::ShareServiceCreate(bg(), body)), "ok");
+    EXPECT_EQ(reply(service::ShareServiceCreate(kBg, body)), "ok");
     EXPECT_EQ(router.batches(), (std::vector<Lines>{{
                                     "add corvisk share ",
                                     "set corvisk.@global[0].enabled=1",
@@ -54,7 +55,7 @@ TEST(ShareServices, UpdateReplacesTheListsOfTheLastShareOfThatName) {
     router.tree.write("/etc/config/corvisk", std::string(kCorvisk) + "\nconfig share\n\toption name 'media'\n");
     router.answerTheRest();
     Body body(R"({"name":"media","path":"/mnt/b","webdav":true,"users":[{"userName":"bob","ro":true}]})");
-    EXPECT_EQ(reply(service::ShareServiceUpdate(bg(), body)), "ok");
+    EXPECT_EQ(reply(service::ShareServiceUpdate(kBg, body)), "ok");
     EXPECT_EQ(router.batches(), (std::vector<Lines>{{
                                     "set corvisk.@share[2]=share",
                                     "set corvisk.@share[2].path='/mnt/b'",
@@ -69,7 +70,7 @@ TEST(ShareServices, UpdateReplacesTheListsOfTheLastShareOfThatName) {
                                 }}));
 
     Body del(R"({"name":"media"})");
-    EXPECT_EQ(reply(service::ShareServiceDelete(bg(), del)), "ok");
+    EXPECT_EQ(reply(service::ShareServiceDelete(kBg, del)), "ok");
     EXPECT_EQ(router.batches().at(1),
               (Lines{"del corvisk.@share[2]", "commit corvisk", "then: /etc/init.d/corvisk reload"}));
 }
@@ -104,7 +105,7 @@ TEST(ShareServices, Refusals) {
         Router router;
         router.answerTheRest();
         Body body(c.body);
-        auto got = reply(c.op(bg(), body));
+        auto got = reply(c.op(kBg, body));
         if (*c.error) {
             EXPECT_EQ(got, std::string("error: ") + c.error);
             EXPECT_TRUE(router.ran().empty());

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "share_machine.h"
+#include "support/background.h"
 
 namespace {
 
@@ -14,20 +15,20 @@ using namespace sharetest;
 
 TEST(ShareUsers, ListLeavesOutSectionsWithoutAName) {
     Router router;
-    EXPECT_EQ(reply(service::ShareUserList(bg())),
+    EXPECT_EQ(reply(service::ShareUserList(kBg)),
               R"({"result":{"users":[{"password":"a-pw","userName":"alice"},{"password":"b pw","userName":"bob"}]}})");
 
     router.tree.write("/etc/config/corvisk", "config global\n");
-    EXPECT_EQ(reply(service::ShareUserList(bg())), R"({"result":{"users":[]}})");
+    EXPECT_EQ(reply(service::ShareUserList(kBg)), R"({"result":{"users":[]}})");
 }
 
 TEST(ShareUsers, EveryOperationReloadsAndFailsWithoutThePackage) {
     Router router;
-    EXPECT_EQ(reply(service::ShareUserList(bg())).find("error"), std::string::npos);
+    EXPECT_EQ(reply(service::ShareUserList(kBg)).find("error"), std::string::npos);
     std::filesystem::remove(router.tree.path("/etc/config/corvisk"));
-    EXPECT_NE(reply(service::ShareUserList(bg())).find("error: "), std::string::npos) << "a cached copy was used";
+    EXPECT_NE(reply(service::ShareUserList(kBg)).find("error: "), std::string::npos) << "a cached copy was used";
     Body body(R"({"userName":"carol","password":"pw"})");
-    EXPECT_NE(reply(service::ShareUserCreate(bg(), body)).find("error: "), std::string::npos);
+    EXPECT_NE(reply(service::ShareUserCreate(kBg, body)).find("error: "), std::string::npos);
     EXPECT_TRUE(router.ran().empty());
 }
 
@@ -35,7 +36,7 @@ TEST(ShareUsers, CreateWritesTheSectionAfterTheLastUser) {
     Router router;
     router.answerTheRest();
     Body body(R"({"userName":"carol","password":"it's $x"})");
-    EXPECT_EQ(reply(service::ShareUserCreate(bg(), body)), "ok");
+    EXPECT_EQ(reply(service::ShareUserCreate(kBg, body)), "ok");
     EXPECT_EQ(router.ran(), Lines{"uci -q batch <<-'EOF' > /dev/null\n"
                                   "add corvisk user \n"
                                   "set corvisk.@user[3]=user\n"
@@ -58,7 +59,7 @@ void expectRefusals(platform::Error (*op)(const platform::Context&, platform::io
         Router router;
         router.answerTheRest();
         Body body(c.body);
-        auto got = reply(op(bg(), body));
+        auto got = reply(op(kBg, body));
         if (*c.error) {
             EXPECT_EQ(got, std::string("error: ") + c.error);
             EXPECT_TRUE(router.ran().empty()) << "a refusal runs nothing";
@@ -125,7 +126,7 @@ TEST(ShareUsers, UpdateRules) {
         router.tree.write("/etc/config/corvisk", withRootAndCapital());
         router.answerTheRest();
         Body body(c.body);
-        auto got = reply(service::ShareUserUpdate(bg(), body));
+        auto got = reply(service::ShareUserUpdate(kBg, body));
         auto batches = router.batches();
         EXPECT_EQ(got == "ok" ? batches.at(0).at(0) : got, c.result);
         if (got == "ok") {
@@ -139,9 +140,9 @@ TEST(ShareUsers, UpdateAndDeleteTakeTheLastUserOfThatName) {
     router.tree.write("/etc/config/corvisk", std::string(kCorvisk) + "\nconfig user\n\toption username 'alice'\n");
     router.answerTheRest();
     Body update(R"({"userName":"alice","password":"x"})");
-    EXPECT_EQ(reply(service::ShareUserUpdate(bg(), update)), "ok");
+    EXPECT_EQ(reply(service::ShareUserUpdate(kBg, update)), "ok");
     Body del(R"({"userName":"alice"})");
-    EXPECT_EQ(reply(service::ShareUserDelete(bg(), del)), "ok");
+    EXPECT_EQ(reply(service::ShareUserDelete(kBg, del)), "ok");
     EXPECT_EQ(
         router.batches(),
         (std::vector<Lines>{{"set corvisk.@user[3].password='x'", "commit corvisk", "then: /etc/init.d/corvisk reload"},
@@ -166,7 +167,7 @@ TEST(ShareUsers, DeleteRules) {
                           std::string(kCorvisk) + "\nconfig user\n\toption username 'Cap.ital'\n");
         router.answerTheRest();
         Body body(c.body);
-        auto got = reply(service::ShareUserDelete(bg(), body));
+        auto got = reply(service::ShareUserDelete(kBg, body));
         EXPECT_EQ(got == "ok" ? router.batches().at(0).at(0) : got, c.result);
     }
 }
@@ -175,7 +176,7 @@ TEST(ShareUsers, AFailedBatchIsTheError) {
     Router router;
     router.fake.on([](const platform::exec::Command&) { return true; }, Reply{"", "", 1});
     Body body(R"({"userName":"carol","password":"pw"})");
-    EXPECT_EQ(reply(service::ShareUserCreate(bg(), body)), "error: exit status 1");
+    EXPECT_EQ(reply(service::ShareUserCreate(kBg, body)), "error: exit status 1");
 }
 
 }  // namespace

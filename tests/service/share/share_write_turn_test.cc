@@ -10,6 +10,7 @@
 
 #include "service/share/share_users.h"
 #include "share_machine.h"
+#include "support/background.h"
 #include "support/eventually.h"
 
 namespace {
@@ -36,12 +37,12 @@ TEST(ShareWriteTurn, WritesOneAtATime) {
 
     auto first = std::async(std::launch::async, [] {
         Body body(R"({"userName":"carol","password":"pw"})");
-        return reply(service::ShareUserCreate(bg(), body));
+        return reply(service::ShareUserCreate(kBg, body));
     });
     ASSERT_TRUE(testsupport::eventually([&] { return batches > 0; }));
 
     // A request that ends while the first holds the turn runs nothing.
-    auto [brief, cancel] = platform::withTimeout(bg(), 30ms);
+    auto [brief, cancel] = platform::withTimeout(kBg, 30ms);
     Body impatient(R"({"userName":"dave","password":"pw"})");
     EXPECT_EQ(reply(service::ShareUserCreate(brief, impatient)), "error: context deadline exceeded");
     cancel();
@@ -50,7 +51,7 @@ TEST(ShareWriteTurn, WritesOneAtATime) {
 
     // One that waits counts after the first one's user.
     Body patient(R"({"userName":"erin","password":"pw"})");
-    EXPECT_EQ(reply(service::ShareUserCreate(bg(), patient)), "ok");
+    EXPECT_EQ(reply(service::ShareUserCreate(kBg, patient)), "ok");
     EXPECT_EQ(first.get(), "ok");
     auto ran = router.batches();
     ASSERT_EQ(ran.size(), 2u);

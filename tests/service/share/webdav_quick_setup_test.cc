@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "share_machine.h"
+#include "support/background.h"
 #include "uci/tree.h"
 
 namespace {
@@ -31,7 +32,7 @@ TEST(WebdavQuickSetup, BatchRestartAndAddress) {
         router.answerTheRest();
         (void)uci::LoadConfig("gowebdav", true);  // as the store has it when the request comes
         Body body(kRequest);
-        EXPECT_EQ(reply(service::NasServiceWebdavCreate(bg(), body)), c.reply);
+        EXPECT_EQ(reply(service::NasServiceWebdavCreate(kBg, body)), c.reply);
         EXPECT_EQ(router.ran(), (Lines{"uci -q batch <<-'EOF' > /dev/null\n"
                                        "set gowebdav.config.root_dir='/mnt/sda1'\n"
                                        "set gowebdav.config.enable=1\n"
@@ -60,7 +61,7 @@ TEST(WebdavQuickSetup, RefusalsAndAFailedBatch) {
         Router router;
         router.fake.on([](const platform::exec::Command&) { return true; }, Reply{"", "", 1});
         Body body(c.body);
-        EXPECT_EQ(reply(service::NasServiceWebdavCreate(bg(), body)), c.reply);
+        EXPECT_EQ(reply(service::NasServiceWebdavCreate(kBg, body)), c.reply);
         EXPECT_EQ(router.ran().size(), c.ran);
     }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/json/writer.h"
+#include "support/background.h"
 #include "wifi_fixture.h"
 
 namespace {
@@ -12,7 +13,7 @@ using service::MtkWifi;
 using service::WirelessIfaceInfo;
 using testsupport::Reply;
 
-using wifitest::bg;
+using testsupport::kBg;
 using wifitest::json;
 
 struct Board : wifitest::Driven<MtkWifi> {
@@ -52,7 +53,7 @@ TEST(MtkWifi, EncryptionTitlesAndValuesMapBothWays) {
 
 TEST(MtkWifi, ListsTheBoardsInterfacesWithTheirStoredValuesAndDefaults) {
     Board b(wifitest::kMt3000, service::mt3000Board());
-    auto list = b.driver.ListIfaces(bg());
+    auto list = b.driver.ListIfaces(kBg);
     ASSERT_TRUE(list) << list.error().message();
     EXPECT_EQ(
         json(*list),
@@ -179,7 +180,7 @@ TEST(MtkWifi, ListOrdersKnownInterfacesThenExtrasByBandWithTheirIndexes) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Board b(kRadios + c.ifaces, c.board);
-        auto list = b.driver.ListIfaces(bg());
+        auto list = b.driver.ListIfaces(kBg);
         ASSERT_TRUE(list) << list.error().message();
         EXPECT_EQ(order(*list), c.want);
     }
@@ -199,7 +200,7 @@ TEST(MtkWifi, ListFailsWithoutARadioOfEachBand) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         Board b(c.wireless, service::mt3000Board());
-        auto list = b.driver.ListIfaces(bg());
+        auto list = b.driver.ListIfaces(kBg);
         ASSERT_FALSE(list);
         EXPECT_EQ(list.error().message(), c.error);
     }
@@ -221,7 +222,7 @@ TEST(MtkWifi, EditWritesTheInterfaceAndItsRadioLineForLine) {
     Board b(wifitest::kMt3000, service::mt3000Board());
     auto info = edit("wifi2g", "WPA3-SAE", "11b/g/n/ax", "auto");
     info.Hidden = true;
-    ASSERT_FALSE(b.driver.WirelessEditIface(bg(), info));
+    ASSERT_FALSE(b.driver.WirelessEditIface(kBg, info));
     EXPECT_EQ(b.script(),
               "uci set wireless.wifi2g.ssid='my net'\n"
               "uci set wireless.wifi2g.encryption='sae'\n"
@@ -238,7 +239,7 @@ TEST(MtkWifi, EditWritesTheInterfaceAndItsRadioLineForLine) {
     info = edit("wifi5g", "OPEN", "11a/n/ac/ax", "160");
     info.Channel = 149;
     info.Network = "iot";
-    ASSERT_FALSE(b.driver.EditOneIface(bg(), info));
+    ASSERT_FALSE(b.driver.EditOneIface(kBg, info));
     EXPECT_EQ(b.script(),
               "uci set wireless.wifi5g.ssid='my net'\n"
               "uci set wireless.wifi5g.encryption='none'\n"
@@ -272,7 +273,7 @@ TEST(MtkWifi, EditRefusesWhatTheBoardDoesNotOffer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Board b(std::string(wifitest::kMt3000) + "config wifi-iface 'lonely5'\n", c.board);
-        platform::Error err = b.driver.WirelessEditIface(bg(), c.info);
+        platform::Error err = b.driver.WirelessEditIface(kBg, c.info);
         EXPECT_EQ(err.message(), c.error);
         EXPECT_TRUE(b.fake.calls().empty());
     }
@@ -280,7 +281,7 @@ TEST(MtkWifi, EditRefusesWhatTheBoardDoesNotOffer) {
 
 TEST(MtkWifi, GuestEditTouchesOnlyTheInterface) {
     Board b(wifitest::kMt3000, service::kv52000Board());
-    ASSERT_FALSE(b.driver.WirelessEditIface(bg(), edit("guest2g", "WPA2-PSK/WPA3-SEA", "", "")));
+    ASSERT_FALSE(b.driver.WirelessEditIface(kBg, edit("guest2g", "WPA2-PSK/WPA3-SEA", "", "")));
     EXPECT_EQ(b.script(),
               "uci set wireless.guest2g.ssid='my net'\n"
               "uci set wireless.guest2g.encryption='wpa2pskwpa3psk'\n"
@@ -335,15 +336,15 @@ TEST(MtkWifi, GuestCreationAndPowerScriptsFollowTheBoard) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.guest);
         Board b(wifitest::kMt3000, c.board);
-        ASSERT_FALSE(b.driver.EnableGuest(bg(), {.Enable = true, .IfaceName = c.guest}));
+        ASSERT_FALSE(b.driver.EnableGuest(kBg, {.Enable = true, .IfaceName = c.guest}));
         EXPECT_EQ(b.script(), c.want);
     }
 
     Board mt(wifitest::kMt3000, service::mt3000Board());
-    ASSERT_FALSE(mt.driver.SetPower(bg(), {.Device = "mt798112", .Txpower = 69}));
+    ASSERT_FALSE(mt.driver.SetPower(kBg, {.Device = "mt798112", .Txpower = 69}));
     EXPECT_EQ(mt.script(), "uci set wireless.mt798112.txpower='69'\nuci commit wireless\nwifi\n");
     Board kv(wifitest::kKv5200, service::kv52000Board());
-    ASSERT_FALSE(kv.driver.SetPower(bg(), {.Device = "radio0", .Txpower = 1}));
+    ASSERT_FALSE(kv.driver.SetPower(kBg, {.Device = "radio0", .Txpower = 1}));
     EXPECT_EQ(kv.script(), "uci set wireless.radio0.power='1'\nuci commit wireless\nwifi\n");
 }
 
@@ -351,7 +352,7 @@ TEST(MtkWifi, ScriptFailureIsReturnedUnchanged) {
     wifitest::Router r(wifitest::kMt3000);
     r.fake.on([](const auto&) { return true; }, Reply{.status = 3});
     MtkWifi w(service::mt3000Board());
-    EXPECT_EQ(w.SetPower(bg(), {.Device = "mt798111", .Txpower = 5}).message(), "exit status 3");
+    EXPECT_EQ(w.SetPower(kBg, {.Device = "mt798111", .Txpower = 5}).message(), "exit status 3");
 }
 
 const std::vector<std::string> kAssoc = {"ubus", "-S", "call", "iwinfo", "assoclist"};
@@ -367,14 +368,14 @@ TEST(MtkWifi, AssociatedStations) {
         SCOPED_TRACE("mt3000 asks ra0 alone and fails with its call");
         wifitest::Router r(wifitest::kMt3000);
         r.fake.onArgs(assocFor("ra0"), {R"({"results":[{"mac":"aa:bb:cc:00:11:2f"},{"mac":"AA:BB:CC:00:11:30"}]})"});
-        auto macs = MtkWifi(service::mt3000Board()).AssocMacList(bg());
+        auto macs = MtkWifi(service::mt3000Board()).AssocMacList(kBg);
         ASSERT_TRUE(macs) << macs.error().message();
         EXPECT_EQ(*macs, (std::set<std::string>{"AA:BB:CC:00:11:2F", "AA:BB:CC:00:11:30"}));
     }
     {
         wifitest::Router r(wifitest::kMt3000);
         r.fake.onArgs(assocFor("ra0"), {.err = "Command failed: Not found\n", .status = 4});
-        EXPECT_FALSE(MtkWifi(service::mt3000Board()).AssocMacList(bg()));
+        EXPECT_FALSE(MtkWifi(service::mt3000Board()).AssocMacList(kBg));
     }
     {
         SCOPED_TRACE("kv5200 asks every interface switched on and skips failures");
@@ -386,7 +387,7 @@ TEST(MtkWifi, AssociatedStations) {
         r.fake.onArgs(assocFor("ra0"), {R"({"results":[{"mac":"aa:00:00:00:00:01"}]})"})
             .onArgs(assocFor("rax0"), {R"({"results":[{"mac":"aa:00:00:00:00:02"},{"mac":"AA:00:00:00:00:01"}]})"})
             .onArgs(assocFor(""), {.status = 4});
-        auto macs = MtkWifi(service::kv52000Board()).AssocMacList(bg());
+        auto macs = MtkWifi(service::kv52000Board()).AssocMacList(kBg);
         ASSERT_TRUE(macs);
         EXPECT_EQ(*macs, (std::set<std::string>{"AA:00:00:00:00:01", "AA:00:00:00:00:02"}));
         EXPECT_EQ(r.fake.calls().size(), 3u);

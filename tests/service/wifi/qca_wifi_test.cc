@@ -5,6 +5,7 @@
 
 #include "platform/json/writer.h"
 #include "service/wifi/wifi_service.h"
+#include "support/background.h"
 #include "wifi_fixture.h"
 
 namespace {
@@ -15,7 +16,7 @@ using service::QcaWifi;
 using service::WirelessIfaceInfo;
 using testsupport::Reply;
 
-using wifitest::bg;
+using testsupport::kBg;
 using wifitest::json;
 
 struct Qca : wifitest::Driven<QcaWifi> {
@@ -127,7 +128,7 @@ TEST(QcaWifi, ListsTheFourInterfacesInItsOrder) {
         SCOPED_TRACE(c.name);
         // Extra interfaces are never listed.
         Qca q(c.wireless + "config wifi-iface 'extra'\n\toption device 'wifi0'\n");
-        auto list = q.driver.ListIfaces(bg());
+        auto list = q.driver.ListIfaces(kBg);
         ASSERT_TRUE(list);
         EXPECT_EQ(json(*list), c.want);
     }
@@ -176,7 +177,7 @@ WirelessIfaceInfo edit(const char* name, const char* hwmode, const char* network
 
 TEST(QcaWifi, EditWritesModeAndWidthLineForLine) {
     Qca q;
-    ASSERT_FALSE(q.driver.WirelessEditIface(bg(), edit("wifi2g", "11b/g/n/ax/be", "lan")));
+    ASSERT_FALSE(q.driver.WirelessEditIface(kBg, edit("wifi2g", "11b/g/n/ax/be", "lan")));
     EXPECT_EQ(q.script(),
               "uci set wireless.wifi2g.ssid='Barn'\n"
               "uci set wireless.wifi2g.encryption='ccmp'\n"
@@ -197,7 +198,7 @@ TEST(QcaWifi, EditWritesModeAndWidthLineForLine) {
     info.Channel = 100;
     info.Hidden = true;
     info.Encryption = "WPA2-PSK";
-    ASSERT_FALSE(q.driver.WirelessEditIface(bg(), info));
+    ASSERT_FALSE(q.driver.WirelessEditIface(kBg, info));
     EXPECT_EQ(q.script(),
               "uci set wireless.wifi5g.ssid='Barn'\n"
               "uci set wireless.wifi5g.encryption='psk2+ccmp'\n"
@@ -232,7 +233,7 @@ TEST(QcaWifi, EditRefusals) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
         Qca q;
-        EXPECT_EQ(q.driver.WirelessEditIface(bg(), c.info).message(), c.error);
+        EXPECT_EQ(q.driver.WirelessEditIface(kBg, c.info).message(), c.error);
         EXPECT_TRUE(q.fake.calls().empty());
     }
 }
@@ -241,7 +242,7 @@ TEST(QcaWifi, GuestPowerAndAssociationList) {
     Qca q(std::string(wifitest::kQca) + "config wifi-iface 'guest2g'\n\toption device 'wifi0'\n");
     auto guest = edit("guest2g", "", "lan");
     guest.Encryption = "WPA2-PSK/WPA3-SEA";
-    ASSERT_FALSE(q.driver.WirelessEditIface(bg(), guest));
+    ASSERT_FALSE(q.driver.WirelessEditIface(kBg, guest));
     EXPECT_EQ(q.script(),
               "uci set wireless.guest2g.ssid='Barn'\n"
               "uci set wireless.guest2g.encryption='psk2+ccmp'\n"
@@ -251,7 +252,7 @@ TEST(QcaWifi, GuestPowerAndAssociationList) {
               "uci commit wireless\n"
               "wifi\n");
 
-    ASSERT_FALSE(q.driver.EnableGuest(bg(), {.Enable = true, .IfaceName = "guest5g"}));
+    ASSERT_FALSE(q.driver.EnableGuest(kBg, {.Enable = true, .IfaceName = "guest5g"}));
     EXPECT_EQ(q.script(),
               "WIFI_DEV=\"$(uci -q get wireless.@wifi-iface[1].device)\"\n"
               "uci -q delete wireless.guest5g\n"
@@ -269,13 +270,13 @@ TEST(QcaWifi, GuestPowerAndAssociationList) {
               "uci set wireless.guest5g.wds='1'\n"
               "uci commit wireless\n"
               "wifi\n");
-    ASSERT_FALSE(q.driver.EnableGuest(bg(), {.Enable = true, .IfaceName = "guest_2g"}));
+    ASSERT_FALSE(q.driver.EnableGuest(kBg, {.Enable = true, .IfaceName = "guest_2g"}));
     EXPECT_NE(q.script().find("uci set wireless.guest_2g.ifname='wlan01'\n"), std::string::npos);
 
-    ASSERT_FALSE(q.driver.SetPower(bg(), {.Device = "wifi1", .Txpower = 69}));
+    ASSERT_FALSE(q.driver.SetPower(kBg, {.Device = "wifi1", .Txpower = 69}));
     EXPECT_EQ(q.script(), "uci set wireless.wifi1.txpower='15'\nuci commit wireless\nwifi\n");
 
-    auto macs = q.driver.AssocMacList(bg());
+    auto macs = q.driver.AssocMacList(kBg);
     ASSERT_FALSE(macs);
     EXPECT_EQ(macs.error().message(), "not implemented");
 }
@@ -285,7 +286,7 @@ TEST(QcaWifi, QuickSetupGivesTheBandsWidestModes) {
     platform::io::StringReader body(
         R"({"wifi2g":{"ifaceName":"wifi2g","ssid":"Barn","key":"hayloft2","network":"lan"},)"
         R"("wifi5g":{"ifaceName":"wifi5g","ssid":"Barn-5G","key":"hayloft5","network":"lan"}})");
-    ASSERT_FALSE(service::WirelessQuickSetupIface(bg(), body));
+    ASSERT_FALSE(service::WirelessQuickSetupIface(kBg, body));
     auto scripts = q.fake.scripts();
     ASSERT_EQ(scripts.size(), 2u);
     EXPECT_NE(scripts[0].find("wifi0.hwmode='11beg'\nuci -q delete wireless.wifi0.require_mode\n"), std::string::npos);

@@ -77,7 +77,6 @@ struct Driven : Router {
     }
 };
 
-inline platform::Context bg() { return platform::Context::background(); }
 inline std::string json(const auto& record) { return platform::json::marshal(record).value(); }
 
 }  // namespace wifitest
