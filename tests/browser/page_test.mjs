@@ -12,6 +12,7 @@ import { createRequire } from 'node:module';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import zlib from 'node:zlib';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const env = (name) => {
@@ -34,13 +35,21 @@ const served = path.join(state, 'served');
 const socket = path.join(state, 'lantrell.sock');
 const xssName = '<img src=x onerror=alert(1)>.txt';
 const big = 'x'.repeat(2 * 1024 * 1024);
+const gz = zlib.gzipSync('hello\n');  // 26 bytes that are not UTF-8
+const withReplacement = 'a \uFFFD b\n';  // valid UTF-8 holding U+FFFD itself
 for (const [file, content] of [['docs/readme.txt', 'hello\n'], [xssName, 'not markup\n'], ['demo.ipk', 'package'],
-  ['big.txt', big], ['served/data.bin', 'fetched from an address\n']]) {
+  ['big.txt', big], ['served/data.bin', 'fetched from an address\n'], ['checks/bad.json', '{"a": 1,}\n'],
+  ['checks/bad.js', 'const x = ;\n'], ['checks/blob.gz', gz], ['checks/replacement.txt', withReplacement],
+  ['checks/notes.txt', 'draft\n'], ['checks/demo.apk', 'package'], ['checks/script.sh', '#!/bin/sh\n']]) {
   const at = file.startsWith('served/') ? path.join(state, file) : path.join(work, file);
   fs.mkdirSync(path.dirname(at), { recursive: true });
   fs.writeFileSync(at, content);
 }
 fs.mkdirSync(path.join(work, 'empty'));
+fs.mkdirSync(path.join(work, 'checks/folder'));
+fs.chmodSync(path.join(work, 'checks/folder'), 0o755);
+fs.chmodSync(path.join(work, 'checks/script.sh'), 0o750);
+fs.symlinkSync('script.sh', path.join(work, 'checks/link.sh'));
 
 // lantrell and the address it downloads from, both inside the sandbox's own network.
 const filePort = 8000;
@@ -86,7 +95,7 @@ const origin = `http://127.0.0.1:${front.address().port}`;
 const patience = 60000;
 const eventually = async (check, what) => {
   const until = Date.now() + patience;
-  while (!check()) {
+  while (!(await check())) {
     if (Date.now() > until) throw new Error(what);
     await new Promise((r) => setTimeout(r, 100));
   }
@@ -119,7 +128,18 @@ try {
   context.on('request', (r) => requests.push(r.url()));
   const page = context.pages()[0] || await context.newPage();
   page.on('dialog', (d) => { alerts.push(d.message()); d.dismiss(); });
-  page.on('pageerror', (e) => pageErrors.push(String(e)));
+  page.on('pageerror', (e) => {
+    pageErrors.push(String(e));
+    console.log(`page error: ${e.stack}`);
+  });
+  // The page's own errors and its workers'. Chromium also notes every reply status above 399 as
+  // one; the steps ask for such replies from the API on purpose, and the page shows them.
+  const consoleErrors = [];
+  page.on('console', (m) => {
+    if (m.type() !== 'error') return;
+    const refused = m.text().startsWith('Failed to load resource: the server responded with a status of ');
+    if (!refused || !m.location().url.startsWith(origin + '/cgi-bin/luci/lantrell/api/')) consoleErrors.push(`${m.text()} (${m.location().url})`);
+  });
   let shot = 0;
   const screenshot = (name) => page.screenshot({ path: path.join(artifacts, `${String(++shot).padStart(2, '0')}-${name}.png`), fullPage: true });
   const row = (name) => page.locator('#files tr').filter({ has: page.locator(`td:nth-child(2) a.name`, { hasText: name }) }).first();
@@ -144,9 +164,9 @@ try {
   await step('listing', async () => {
     await page.goto(origin + '/cgi-bin/luci/lantrell');
     await page.waitForSelector('#files tr');
-    assert.deepEqual((await rowNames()).sort(), [xssName, 'big.txt', 'demo.ipk', 'docs', 'empty'].sort());
+    assert.deepEqual((await rowNames()).sort(), [xssName, 'big.txt', 'checks', 'demo.ipk', 'docs', 'empty'].sort());
     // Directories first.
-    assert.deepEqual((await rowNames()).slice(0, 2), ['docs', 'empty']);
+    assert.deepEqual((await rowNames()).slice(0, 3), ['checks', 'docs', 'empty']);
     assert.equal(await row('big.txt').locator('td:nth-child(3)').innerText(), '2.00 MB');
     // Times are seconds since the epoch: shown in the file's own year.
     const year = String(fs.statSync(path.join(work, 'big.txt')).mtime.getFullYear());
@@ -314,6 +334,171 @@ try {
       `opkg install --force-downgrade ${work}/demo.ipk\nopkg update\nopkg install --force-downgrade ${work}/demo.ipk\n`);
   });
 
+  await step('editor-language-workers', async () => {
+    await page.evaluate(() => go('checks'));
+    // Each language's worker reports the fault in its file as a marker.
+    for (const name of ['bad.json', 'bad.js']) {
+      await page.evaluate(() => { window.lantrellEditor = null; });
+      await row(name).locator('a.name').click();
+      await page.waitForFunction(() => {
+        const model = window.lantrellEditor?.getModel();
+        return model && monaco.editor.getModelMarkers({ resource: model.uri }).length > 0;
+      });
+      await page.evaluate(() => closeModal());
+    }
+  });
+
+  await step('editor-not-utf8-read-only', async () => {
+    // Bytes that are not UTF-8 open read-only with a notice and no Save; a text holding U+FFFD
+    // itself is still edited and saved as it was.
+    for (const [name, readOnly] of [['blob.gz', true], ['replacement.txt', false]]) {
+      await page.evaluate(() => { window.lantrellEditor = null; });
+      await row(name).locator('a.name').click();
+      await page.waitForFunction(() => window.lantrellEditor);
+      assert.equal(await page.evaluate(() => lantrellEditor.getOption(monaco.editor.EditorOption.readOnly)), readOnly, name);
+      assert.equal(await page.locator('#editor-save').count(), readOnly ? 0 : 1, name);
+      assert.equal(await page.locator('#editor-notice').count(), readOnly ? 1 : 0, name);
+      if (!readOnly) {
+        await page.click('#editor-save');
+        await page.locator('#modal').waitFor({ state: 'hidden' });
+      }
+      await page.evaluate(() => closeModal());
+    }
+    assert.deepEqual(fs.readFileSync(path.join(work, 'checks/blob.gz')), gz);
+    assert.equal(fs.readFileSync(path.join(work, 'checks/replacement.txt'), 'utf8'), withReplacement);
+  });
+
+  await step('upload-refused', async () => {
+    // A file named as a folder that is there: the server cannot put it in its place.
+    const relisted = page.waitForResponse((r) => r.url().includes('/api/list?'));
+    await page.setInputFiles('#upload-input', { name: 'folder', mimeType: 'text/plain', buffer: Buffer.from('x') });
+    const item = page.locator('.upload-item', { hasText: 'folder' });
+    await item.locator('.bg-danger').waitFor();
+    assert.equal(await item.locator('.bg-success').count(), 0);
+    assert.match(await item.innerText(), /Failed to save file/);
+    assert.doesNotMatch(await item.innerText(), /100%/);
+    // Still there once the listing has been reloaded after it, until dismissed.
+    await relisted;
+    assert.equal(await item.count(), 1);
+    await item.locator('.upload-dismiss').click();
+    await item.waitFor({ state: 'detached' });
+    assert.ok(fs.statSync(path.join(work, 'checks/folder')).isDirectory());
+  });
+
+  await step('install-manager-missing', async () => {
+    // No /usr/bin/apk in the sandbox: the manager never starts, so the reason is all there is.
+    const replied = page.waitForResponse((r) => r.url().includes('/api/install_apk'));
+    await row('demo.apk').locator('a.name').click();
+    await page.click('#dlg-ok');
+    const reply = await (await replied).json();
+    assert.deepEqual(reply, { error: 'fork/exec /usr/bin/apk: no such file or directory', log: '', success: false });
+    await page.locator('#modal-title', { hasText: '安装失败' }).waitFor();
+    assert.equal(await page.locator('#modal-body .command-error').innerText(), reply.error);
+  });
+
+  await step('permissions-preset-from-mode', async () => {
+    // Apply as preset changes nothing: the folder keeps its execute bits; a link's own mode says
+    // nothing of its target's, so it has no preset and Apply leaves the target alone.
+    for (const [name, preset, file, mode] of [['folder', '0755', 'folder', 0o755], ['script.sh', '0750', 'script.sh', 0o750],
+      ['link.sh', '', 'script.sh', 0o750]]) {
+      await row(name).locator('button[title="权限"]').click();
+      assert.equal(await page.inputValue('#perm-mode'), preset, name);
+      await page.click('#perm-apply');
+      await page.locator('#modal').waitFor({ state: 'hidden' });
+      assert.equal(fs.statSync(path.join(work, 'checks', file)).mode & 0o7777, mode, name);
+    }
+  });
+
+  await step('closed-dialog-work-stops', async () => {
+    // Time in the page moves only when the test moves it, so "the poll would have run by now"
+    // is a fact, not a wait. Polls are counted as the page starts them.
+    await context.clock.install();
+    await context.clock.pauseAt(Date.now() + 60000);
+    try {
+      await page.evaluate(() => {
+        const real = window.fetch;
+        window.polls = 0;
+        window.fetch = (url, ...rest) => {
+          if (String(url).includes('/api/download_progress')) window.polls++;
+          return real(url, ...rest);
+        };
+      });
+      const polls = () => page.evaluate(() => window.polls);
+      const progressOf = (name) => new Promise((resolve, reject) => {
+        http.get(`${origin}/cgi-bin/luci/lantrell/api/download_progress?filename=${encodeURIComponent(name)}`,
+          { headers: { cookie: 'sysauth_http=good-session' } }, (res) => {
+            let body = '';
+            res.on('data', (c) => { body += c; });
+            res.on('end', () => resolve(res.statusCode === 200 ? JSON.parse(body) : null));
+          }).on('error', reject);
+      });
+      const fetched = (name) => eventually(async () => (await progressOf(name))?.done, `${name} never finished`);
+      const startFetch = async (name) => {
+        await page.click('#btn-fetch');
+        await page.fill('#fetch-url', `http://127.0.0.1:${filePort}/data.bin`);
+        await page.fill('#fetch-name', name);
+        await page.click('#fetch-start');
+        await page.locator('#fetch-status', { hasText: '下载已开始' }).waitFor();
+      };
+      // The editor with unsaved text: only the user may close it.
+      const openEditorWithDraft = async () => {
+        await page.evaluate(() => { window.lantrellEditor = null; });
+        await row('notes.txt').locator('a.name').click();
+        await page.waitForFunction(() => window.lantrellEditor?.getValue() === 'draft\n');
+        await page.evaluate(() => window.lantrellEditor.setValue('unsaved\n'));
+      };
+      const draftKept = async (what) => {
+        assert.equal(await page.locator('#modal').isVisible(), true, what);
+        assert.equal(await page.locator('#modal-title').innerText(), '编辑：notes.txt', what);
+        assert.equal(await page.evaluate(() => window.lantrellEditor.getModel()?.getValue()), 'unsaved\n', what);
+        await page.evaluate(() => closeModal());
+      };
+      const closeX = () => page.click('#modal-close');
+      const closeButton = () => page.click('#modal-foot button:has-text("关闭")');
+      for (const [what, close] of [['✕', closeX], ['关闭', closeButton]]) {
+        const name = `closed-${what}.bin`;
+        await startFetch(name);
+        const before = await polls();
+        await close();
+        await openEditorWithDraft();
+        await fetched(name);
+        await context.clock.runFor(5000);
+        assert.equal(await polls(), before, `polls after ${what}`);
+        await draftKept(what);
+      }
+      // Closed between "done" and closing itself.
+      await startFetch('closed-done.bin');
+      await fetched('closed-done.bin');
+      await context.clock.runFor(1000);
+      await page.locator('#fetch-status', { hasText: '下载完成' }).waitFor();
+      await closeX();
+      await openEditorWithDraft();
+      await context.clock.runFor(5000);
+      await draftKept('closed when done');
+      // A pack whose progress dialog was closed: its result covers nothing opened since.
+      const isCompress = (url) => url.pathname.endsWith('/api/compress');
+      let release;
+      const held = new Promise((resolve) => { release = resolve; });
+      await page.route(isCompress, async (route) => { await held; await route.continue(); });
+      await row('notes.txt').click();
+      await page.click('#btn-archive');
+      await page.click('#menu-archive button[data-format="zip"]');
+      await page.click('#archive-ok');
+      await page.locator('#archive-status', { hasText: '正在压缩' }).waitFor();
+      await closeX();
+      await openEditorWithDraft();
+      // The listing reloads once the reply has been taken in.
+      const relisted = page.waitForResponse((r) => r.url().includes('/api/list?'));
+      release();
+      await relisted;
+      await draftKept('pack result');
+      await page.unroute(isCompress);
+      assert.ok(fs.existsSync(path.join(work, 'checks/archive.zip')));
+    } finally {
+      await context.clock.resume();
+    }
+  });
+
   await step('only-loopback', async () => {
     assert.deepEqual(offLoopback, []);
     assert.ok(requests.length > 20);
@@ -322,6 +507,7 @@ try {
     assert.ok(seen.some((s) => s.startsWith('GET /cgi-bin/luci/lantrell-static/vs/editor/editor.main.js')));
     assert.ok(seen.some((s) => s.startsWith('GET /cgi-bin/luci/lantrell-static/tailwind.css')));
     assert.deepEqual(pageErrors, []);
+    assert.deepEqual(consoleErrors, []);
     assert.deepEqual(alerts, []);
   });
 } finally {
