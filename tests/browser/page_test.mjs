@@ -358,6 +358,7 @@ try {
       assert.equal(await page.evaluate(() => lantrellEditor.getOption(monaco.editor.EditorOption.readOnly)), readOnly, name);
       assert.equal(await page.locator('#editor-save').count(), readOnly ? 0 : 1, name);
       assert.equal(await page.locator('#editor-notice').count(), readOnly ? 1 : 0, name);
+      await screenshot(`editor-${name}`);
       if (!readOnly) {
         await page.click('#editor-save');
         await page.locator('#modal').waitFor({ state: 'hidden' });
@@ -380,6 +381,7 @@ try {
     // Still there once the listing has been reloaded after it, until dismissed.
     await relisted;
     assert.equal(await item.count(), 1);
+    await screenshot('upload-refused-shown');
     await item.locator('.upload-dismiss').click();
     await item.waitFor({ state: 'detached' });
     assert.ok(fs.statSync(path.join(work, 'checks/folder')).isDirectory());
