@@ -477,24 +477,36 @@ try {
       await openEditorWithDraft();
       await context.clock.runFor(5000);
       await draftKept('closed when done');
-      // A pack whose progress dialog was closed: its result covers nothing opened since.
-      const isCompress = (url) => url.pathname.endsWith('/api/compress');
-      let release;
-      const held = new Promise((resolve) => { release = resolve; });
-      await page.route(isCompress, async (route) => { await held; await route.continue(); });
-      await row('notes.txt').click();
-      await page.click('#btn-archive');
-      await page.click('#menu-archive button[data-format="zip"]');
-      await page.click('#archive-ok');
-      await page.locator('#archive-status', { hasText: '正在压缩' }).waitFor();
-      await closeX();
-      await openEditorWithDraft();
-      // The listing reloads once the reply has been taken in.
-      const relisted = page.waitForResponse((r) => r.url().includes('/api/list?'));
-      release();
-      await relisted;
-      await draftKept('pack result');
-      await page.unroute(isCompress);
+      // A request whose progress dialog was closed: its reply covers nothing opened since.
+      const heldRequests = [
+        ['pack', '/api/compress', '正在压缩', async () => {
+          await row('notes.txt').click();
+          await page.click('#btn-archive');
+          await page.click('#menu-archive button[data-format="zip"]');
+          await page.click('#archive-ok');
+        }],
+        ['install', '/api/install_apk', '正在安装', async () => {
+          await row('demo.apk').locator('a.name').click();
+          await page.click('#dlg-ok');
+        }],
+      ];
+      for (const [what, route, progress, start] of heldRequests) {
+        const isHeld = (url) => url.pathname.endsWith(route);
+        let release;
+        const held = new Promise((resolve) => { release = resolve; });
+        await page.route(isHeld, async (r) => { await held; await r.continue(); });
+        await start();
+        await page.locator('#progress-status', { hasText: progress }).waitFor();
+        await closeX();
+        await openEditorWithDraft();
+        const replied = page.waitForResponse((r) => isHeld(new URL(r.url())));
+        release();
+        await (await replied).finished();
+        // A listing fetched after the reply was read: by then the page has taken the reply in.
+        await page.evaluate(() => fetch(API + 'list?' + query({ dir: state.dir })).then((r) => r.text()));
+        await draftKept(`${what} result`);
+        await page.unroute(isHeld);
+      }
       assert.ok(fs.existsSync(path.join(work, 'checks/archive.zip')));
     } finally {
       await context.clock.resume();
