@@ -37,20 +37,6 @@ Error checkHead(const Request& req) {
     return {};
 }
 
-// The scheme of an absolute URL in lower case, as Go's URL parser reads it;
-// empty when the text before the first ':' is not a scheme ("host/x", "1.2.3.4:80").
-std::string schemeOf(std::string_view url) {
-    size_t colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return {};
-    std::string scheme;
-    for (char c : url.substr(0, colon)) {
-        auto u = static_cast<unsigned char>(c);
-        if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
-        scheme += static_cast<char>(std::tolower(u));
-    }
-    return scheme;
-}
-
 struct Transfer {
     size_t maxBody;
     const BodySink* sink;
@@ -127,8 +113,9 @@ std::string Response::header(std::string_view name) const {
 
 Result<Response> Client::send(const Context& ctx, const Request& req) const {
     if (Error e = checkHead(req)) return fail(e);
-    if (std::string scheme = schemeOf(req.url); scheme != "http" && scheme != "https")
-        return fail(fmt::format("{}: unsupported protocol scheme \"{}\"", describe(req), scheme));
+    UrlTarget target = urlTarget(req.url);
+    if (target.scheme != "http" && target.scheme != "https")
+        return fail(fmt::format("{}: unsupported protocol scheme \"{}\"", describe(req), target.scheme));
     if (ctx.done()) return fail(wrapPrefix(describe(req) + ": ", ctx.err()));
     auto easy = curl::Easy::open();
     if (!easy) return fail(wrapPrefix(describe(req) + ": ", easy.error()));
@@ -152,6 +139,10 @@ Result<Response> Client::send(const Context& ctx, const Request& req) const {
     api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
     api.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    // The proxy is ours to choose: libcurl would read only some of the environment's names, its own way.
+    std::string proxy = options_.proxy.proxyFor(target);
+    api.easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
+    api.easy_setopt(c, CURLOPT_NOPROXY, "");
     api.easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     api.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
     if (options_.timeout.count() > 0)

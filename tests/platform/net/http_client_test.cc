@@ -285,3 +285,40 @@ TEST(HttpClient, BodySinkErrorStopsTheTransferAndIsReturnedAsItIs) {
 }
 
 }  // namespace
+
+namespace {
+
+// The request line a server saw last, or "" before any.
+std::string lastLine(const LoopbackServer& server) {
+    auto seen = server.seen();
+    return seen.empty() ? "" : seen.back().head.substr(0, seen.back().head.find("\r\n"));
+}
+
+TEST(HttpClient, GoesThroughTheChosenProxyOnly) {
+    LoopbackServer proxy([](const SeenRequest& r) {
+        return r.head.starts_with("CONNECT") ? testnet::reply(403, "") : testnet::reply(200, "via proxy");
+    });
+    LoopbackServer origin = echoLine();
+    // What libcurl would take from the environment by itself is never used.
+    ::setenv("http_proxy", proxy.url("").c_str(), 1);
+    ClientOptions direct;
+    direct.proxy = {};
+    auto res = Client(direct).send(Context::background(), {"GET", origin.url("/d")});
+    ::unsetenv("http_proxy");
+    ASSERT_TRUE(res) << res.error().message();
+    EXPECT_EQ(res->body, "GET /d HTTP/1.1");
+    EXPECT_TRUE(proxy.seen().empty());
+
+    ClientOptions viaProxy;
+    viaProxy.proxy = {proxy.hostPort(), proxy.hostPort(), ""};
+    res = Client(viaProxy).send(Context::background(), {"GET", "http://files.example/x?y=1"});
+    ASSERT_TRUE(res) << res.error().message();
+    EXPECT_EQ(res->body, "via proxy");
+    EXPECT_EQ(lastLine(proxy), "GET http://files.example/x?y=1 HTTP/1.1");
+    // An https address is tunnelled; this proxy refuses the tunnel.
+    res = Client(viaProxy).send(Context::background(), {"GET", "https://files.example/x"});
+    EXPECT_FALSE(res);
+    EXPECT_EQ(lastLine(proxy), "CONNECT files.example:443 HTTP/1.1");
+}
+
+}  // namespace
