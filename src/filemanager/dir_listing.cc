@@ -17,7 +17,7 @@ namespace filemanager {
 namespace {
 
 // Below this many entries a thread costs more than it saves.
-constexpr size_t kPerThread = 2048;
+constexpr size_t kPerThread = 256;
 constexpr size_t kMaxThreads = 4;
 // A record's bytes besides its texts: keys, numbers, booleans, the mode.
 constexpr size_t kRecordBytes = 128;
