@@ -29,6 +29,9 @@ std::variant<std::string, Reply> placeUpload(const Options& opts, const std::str
 platform::AtomicWriteOptions uploadOptions() {
     platform::AtomicWriteOptions options;
     options.newMode = 0666;  // less the umask, as for any new file
+    // As for copies: the rename alone keeps the old file on any failure, and a
+    // sync would make the client wait for the whole file to reach the disk.
+    options.sync = false;
     return options;
 }
 
