@@ -25,8 +25,8 @@ std::string envAny(const char* upper, const char* lowerName) {
     return {};
 }
 
-// The scheme before "://"-less or full URLs as Go reads one: letters first,
-// then letters, digits, "+", "-" and "."; empty when there is none.
+// The scheme of a URL as Go reads one, lower-cased: a letter, then letters,
+// digits, "+", "-" and ".", before the first ":"; empty when there is none.
 std::string schemeOf(std::string_view url) {
     size_t colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return {};
