@@ -52,7 +52,7 @@ void BM_ListDirectory(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ListDirectory)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListDirectory)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_ListDirectorySearch(benchmark::State& state) {
     BigDir dir(static_cast<int>(state.range(0)));
@@ -78,7 +78,7 @@ void BM_ReaddirAndStatOnly(benchmark::State& state) {
         benchmark::DoNotOptimize(n);
     }
 }
-BENCHMARK(BM_ReaddirAndStatOnly)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReaddirAndStatOnly)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

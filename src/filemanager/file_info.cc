@@ -20,6 +20,8 @@ char32_t lowerRune(char32_t r) {
     return loc ? static_cast<char32_t>(::towlower_l(static_cast<wint_t>(r), loc)) : r;
 }
 
+char lowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + ('a' - 'A')) : c; }
+
 }  // namespace
 
 std::string modeText(mode_t mode, bool isDir, bool isSymlink) {
@@ -32,10 +34,18 @@ std::string modeText(mode_t mode, bool isDir, bool isSymlink) {
 }
 
 void appendLower(std::string& out, std::string_view name) {
+    // ASCII, the common case, is mapped in place in one pass.
+    size_t at = out.size();
+    out.resize(at + name.size());
+    char* to = out.data() + at;
+    while (!name.empty() && static_cast<unsigned char>(name.front()) < 0x80) {
+        *to++ = lowerAscii(name.front());
+        name.remove_prefix(1);
+    }
+    out.resize(static_cast<size_t>(to - out.data()));
     while (!name.empty()) {
-        unsigned char c = static_cast<unsigned char>(name.front());
-        if (c < 0x80) {
-            out += static_cast<char>(c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+        if (static_cast<unsigned char>(name.front()) < 0x80) {
+            out += lowerAscii(name.front());
             name.remove_prefix(1);
             continue;
         }

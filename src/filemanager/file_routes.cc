@@ -1,4 +1,4 @@
-// Listing, reading and writing files: list, upload, readfile, writefile.
+// Listing, reading and writing files: list, readfile, writefile.
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -32,34 +32,6 @@ Reply handleList(const Options& opts, const Form& form) {
         return lowered.find(search) == std::string::npos;
     });
     return Reply::json(listingJson(dirFd.get(), *names, UserDb::load()));
-}
-
-Reply handleUpload(const Options& opts, const Form& form) {
-    // The form was read to its end before this runs, so a broken upload never
-    // reaches the target: it has no file part, and the target is not touched.
-    const platform::form::File* file = form.file("file");
-    if (!file) return Reply::error(400, "No file");
-    std::string dir = form.value("dir");
-    auto dirPath = resolveRequestPath(opts.dir, {dir});
-    if (!dirPath || mkdirAll(*dirPath, 0755)) return Reply::error(500, "Failed to create dir");
-    auto target = resolveEntryPath(opts.dir, {dir, baseName(file->fileName())});
-    if (!target) return Reply::error(500, "Failed to save file");
-    // A new file whole or nothing: a failure (a full disk) keeps the old file as it was.
-    int64_t written = 0;
-    platform::AtomicWriteOptions options;
-    options.newMode = 0666;  // less the umask, as for any new file
-    platform::Error err = platform::writeFileAtomic(
-        *target,
-        [&](platform::io::Writer& out) {
-            auto in = file->open();
-            auto n = copyInto(*in, out);
-            if (!n) return n.error();
-            written = *n;
-            return platform::Error();
-        },
-        options);
-    if (err) return Reply::error(500, "Failed to save file");
-    return jsonReply(SizeBody{written, true});
 }
 
 namespace {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 
 #include "filemanager/file_system.h"
+#include "filemanager/request_path.h"
 
 namespace filemanager {
 
@@ -15,13 +16,15 @@ std::string candidateName(std::string_view name, int counter) {
 }
 
 tl::expected<ClaimedFile, ClaimFailure> claimFreeName(const std::string& dir, std::string_view name) {
-    std::string prefix = dir.ends_with('/') ? dir : dir + "/";
     for (int counter = 0;; ++counter) {
         std::string candidate = candidateName(name, counter);
-        std::string path = prefix + candidate;
-        platform::UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+        auto path = resolveRequestPath(dir, {candidate});
+        if (!path)
+            return tl::unexpected(
+                ClaimFailure{platform::Error("open " + path.error().message()), std::move(candidate)});
+        platform::UniqueFd fd(::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
         if (fd) return ClaimedFile{std::move(fd), std::move(candidate)};
-        if (errno != EEXIST) return tl::unexpected(ClaimFailure{pathError("open", path, errno), std::move(candidate)});
+        if (errno != EEXIST) return tl::unexpected(ClaimFailure{pathError("open", *path, errno), std::move(candidate)});
     }
 }
 

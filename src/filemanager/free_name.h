@@ -17,7 +17,7 @@ std::string candidateName(std::string_view name, int counter);
 
 struct ClaimedFile {
     platform::UniqueFd fd;  // open for writing, empty
-    std::string name;       // the name claimed in the directory
+    std::string name;       // the candidate claimed, as requested ("sub/x (1).bin")
 };
 
 // Why no name could be claimed, and the candidate it failed on.
@@ -26,10 +26,12 @@ struct ClaimFailure {
     std::string name;
 };
 
-// Creates the first candidate that is free in `dir` (mode 0666 less the
-// umask). Each candidate is created exclusively, so two claims of the same
-// name at once never get the same file, and a link left at a name is never
-// followed.
+// Creates the first candidate for `name` that is free (mode 0666 less the
+// umask). Each candidate is a request path resolved below `dir`, so a name
+// with folders in it lands in them when they exist and fails when they do
+// not, and none can leave `dir`. Each is created exclusively, so two claims
+// of the same name at once never get the same file, and a link left at a
+// name is never followed.
 tl::expected<ClaimedFile, ClaimFailure> claimFreeName(const std::string& dir, std::string_view name);
 
 }  // namespace filemanager

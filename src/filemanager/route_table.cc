@@ -13,22 +13,15 @@
 namespace filemanager {
 namespace {
 
-using platform::form::Limits;
 using platform::http::Handler;
 using FormRoute = std::function<Reply(const Options&, const Form&)>;
 
 // Reads the request's values (query and body), runs the route, writes its reply.
-Handler formRoute(const Options& opts, FormRoute route, Limits limits = {}) {
-    return [opts, route, limits](platform::http::ResponseWriter& w, platform::http::Request& r) {
-        Form form = Form::parse(r.header().get("Content-Type"), r.rawQuery(), r.body(), limits);
+Handler formRoute(const Options& opts, FormRoute route) {
+    return [opts, route](platform::http::ResponseWriter& w, platform::http::Request& r) {
+        Form form = Form::parse(r.header().get("Content-Type"), r.rawQuery(), r.body());
         writeReply(w, route(opts, form));
     };
-}
-
-Limits uploadLimits() {
-    Limits limits;
-    limits.maxMemory = 256 << 20;
-    return limits;
 }
 
 }  // namespace
@@ -39,7 +32,10 @@ std::vector<Route> routeTable(const Options& opts) {
     return {
         {"/static/", assetRoute(pageAssets())},
         {"/", pageRoute(pageAssets())},
-        {"/api/upload", formRoute(opts, handleUpload, uploadLimits())},
+        {"/api/upload",
+         [opts](auto& w, auto& r) {
+             writeReply(w, handleUpload(opts, r.header().get("Content-Type"), r.rawQuery(), r.body()));
+         }},
         {"/api/list", formRoute(opts, handleList)},
         {"/api/delete", formRoute(opts, handleDelete)},
         {"/api/rename", formRoute(opts, handleRename)},

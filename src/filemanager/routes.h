@@ -17,7 +17,9 @@ using platform::form::Form;
 constexpr int64_t kMaxEditBytes = 1 << 20;
 
 Reply handleList(const Options& opts, const Form& form);
-Reply handleUpload(const Options& opts, const Form& form);
+// Reads the body itself: the file goes straight to its place as it arrives.
+Reply handleUpload(const Options& opts, std::string_view contentType, std::string_view rawQuery,
+                   platform::io::Reader& body);
 Reply handleReadFile(const Options& opts, const Form& form);
 Reply handleWriteFile(const Options& opts, const Form& form);
 

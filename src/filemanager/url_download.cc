@@ -6,7 +6,6 @@
 #include "filemanager/free_name.h"
 #include "filemanager/request_path.h"
 #include "platform/http/status.h"
-#include "platform/net/http_client.h"
 
 namespace filemanager {
 namespace {
@@ -31,8 +30,9 @@ int64_t declaredLength(const Response& head) {
 
 }  // namespace
 
-void runDownload(const platform::Context& ctx, DownloadTable& table, const std::string& workDir, const std::string& url,
-                 const std::string& filename, const std::string& dir) {
+void runDownload(const platform::Context& ctx, const platform::net::Client& client, DownloadTable& table,
+                 const std::string& workDir, const std::string& url, const std::string& filename,
+                 const std::string& dir) {
     auto record = std::make_shared<DownloadProgress>(DownloadProgress{url, filename, 0, 0, false, {}});
     table.put(filename, record);
 
@@ -42,19 +42,17 @@ void runDownload(const platform::Context& ctx, DownloadTable& table, const std::
     sink.onHead = [&](const Response& head) -> Error {
         if (head.status != 200) return platform::errorf("http error: {}", statusLine(head));
         table.change(record, [total = declaredLength(head)](DownloadProgress& p) { p.Total = total; });
-        // The name is a request path like any other: it cannot leave the work directory.
-        auto target = resolveRequestPath(workDir, {dir, filename});
-        if (!target) return target.error();
-        // A name such as "." or "/" names the directory itself, not a file in it.
-        if (*target == *resolveRequestPath(workDir, {dir})) return pathError("open", *target, EISDIR);
-        std::string targetDir = parentDir(*target);
-        if (Error e = mkdirAll(targetDir, 0755)) return e;
-        auto claimed = claimFreeName(targetDir, baseName(*target));
+        // Only the folder is made; the name is claimed inside it as a request path of
+        // its own, so "sub/x.bin" needs sub/ to exist and ".." cannot climb out.
+        auto targetDir = resolveRequestPath(workDir, {dir});
+        if (!targetDir) return targetDir.error();
+        if (Error e = mkdirAll(*targetDir, 0755)) return e;
+        auto claimed = claimFreeName(*targetDir, filename);
         std::string name = claimed ? claimed->name : claimed.error().name;
         table.change(record, [&](DownloadProgress& p) { p.Filename = name; });
         if (!claimed) return claimed.error().error;
         file = std::move(claimed->fd);
-        path = (targetDir.ends_with('/') ? targetDir : targetDir + "/") + name;
+        path = *resolveRequestPath(*targetDir, {name});
         return {};
     };
     sink.onBody = [&](std::string_view piece) -> Error {
@@ -66,8 +64,7 @@ void runDownload(const platform::Context& ctx, DownloadTable& table, const std::
 
     platform::net::Request req{"GET", url};
     req.sink = &sink;
-    // No time limit; redirects as a browser follows them. Proxies come from the environment.
-    auto reply = platform::net::Client(platform::net::ClientOptions{{}, 10}).send(ctx, req);
+    auto reply = client.send(ctx, req);
     file.reset();
     std::string error = reply ? std::string() : reply.error().message();
     table.change(
@@ -97,7 +94,7 @@ void Downloads::start(std::string url, std::string filename, std::string dir) {
     std::list<Task> finished;
     auto flag = std::make_shared<std::atomic<bool>>(false);
     std::thread thread([this, flag, url = std::move(url), filename = std::move(filename), dir = std::move(dir)] {
-        runDownload(ctx_, table_, workDir_, url, filename, dir);
+        runDownload(ctx_, client_, table_, workDir_, url, filename, dir);
         flag->store(true);
     });
     {

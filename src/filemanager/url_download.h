@@ -10,17 +10,20 @@
 
 #include "filemanager/download_table.h"
 #include "platform/context.h"
+#include "platform/net/http_client.h"
 
 namespace filemanager {
 
-// One transfer, start to end: GET `url` (redirects followed, no time limit),
-// and on a 200 the body into a free name for resolve(dir, filename) below
-// `workDir`. Every outcome ends in the record stored under `filename`.
-void runDownload(const platform::Context& ctx, DownloadTable& table, const std::string& workDir, const std::string& url,
-                 const std::string& filename, const std::string& dir);
+// One transfer, start to end: GET `url` with `client`, and on a 200 the body
+// into a free name for `filename` in resolve(dir) below `workDir`. Every
+// outcome ends in the record stored under `filename`.
+void runDownload(const platform::Context& ctx, const platform::net::Client& client, DownloadTable& table,
+                 const std::string& workDir, const std::string& url, const std::string& filename,
+                 const std::string& dir);
 
 // Owns the table and the transfer tasks. Transfers cannot be cancelled by a
-// request; going away ends the unfinished ones and waits for every task.
+// request; going away ends the unfinished ones and waits for every task. The
+// proxies come from the environment as it is when this is made.
 class Downloads {
 public:
     explicit Downloads(std::string workDir);
@@ -39,6 +42,8 @@ private:
     };
 
     std::string workDir_;
+    // No time limit; redirects as a browser follows them.
+    const platform::net::Client client_{platform::net::ClientOptions{.maxRedirects = 10}};
     DownloadTable table_;
     platform::Context ctx_;
     platform::CancelFunc cancel_;

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
+#include <set>
+
 #include "filemanager/file_info.h"
 #include "platform/json/writer.h"
 #include "workspace.h"
@@ -69,6 +72,62 @@ TEST_F(DirListing, LeavesOutVanishedEntriesAndIsNullWhenNoneRemain) {
     goneOnly.add("gone");
     EXPECT_EQ(listingJson(fd.get(), goneOnly, UserDb::load()), "null");
     EXPECT_EQ(listingJson(fd.get(), DirNames(), UserDb::load()), "null");
+}
+
+// Names a client may have made, every kind of entry, ids without names: the
+// reply's bytes are fixed, whatever way it is built.
+TEST_F(DirListing, HostileNamesGiveTheSameBytes) {
+    ws.mkdir("h/empty dir");
+    ws.mkdir("h/Zdir");
+    const char* files[] = {"\"quote\"",
+                           "back\\slash",
+                           "<tag>&amp;",
+                           "line\nfeed",
+                           "tab\there",
+                           "\x01ctl",
+                           "bad\xff\xfe",
+                           "sep\xe2\x80\xa8",
+                           "\xc3\x84rger",
+                           "a\xc3\xa4",
+                           "emoji\xf0\x9f\x98\x80",
+                           ".hidden"};
+    for (size_t n = 0; n < std::size(files); ++n)
+        ws.write(std::string("h/") + files[n], std::string(n, 'x'), 0600 + static_cast<unsigned>(n));
+    ASSERT_EQ(::symlink("Zdir", ws.path("h/to dir").c_str()), 0);
+    ASSERT_EQ(::symlink("no\"where\\<", ws.path("h/dangling").c_str()), 0);
+    ASSERT_EQ(::mkfifo(ws.path("h/fifo").c_str(), 0640), 0);
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(ws.path("h"))) names.insert(e.path().filename());
+    const unsigned ids[] = {0, 1000, 4242};
+    size_t i = 0;
+    for (const std::string& name : names) {
+        setOwnerAndTime("h/" + name, ids[i % 3], ids[(i + 1) % 3]);
+        ++i;
+    }
+    struct stat empty, zdir;
+    ASSERT_EQ(::lstat(ws.path("h/empty dir").c_str(), &empty), 0);
+    ASSERT_EQ(::lstat(ws.path("h/Zdir").c_str(), &zdir), 0);
+    std::string want =
+        R"([{"name":"empty dir","size":@E,"modtime":1700000000,"isdir":true,"issymlink":false,"mode":"drwxr-xr-x","owner":"alice","group":"4242"})"
+        R"(,{"name":"to dir","size":4,"modtime":1700000000,"isdir":true,"issymlink":true,"linktarget":"Zdir","mode":"lrwxrwxrwx","owner":"root","group":"staff"})"
+        R"(,{"name":"Zdir","size":@Z,"modtime":1700000000,"isdir":true,"issymlink":false,"mode":"drwxr-xr-x","owner":"alice","group":"4242"})"
+        R"(,{"name":"\u001ctl","size":5,"modtime":1700000000,"isdir":false,"issymlink":false,"mode":"-rw----r-x","owner":"root","group":"staff"})"
+        R"(,{"name":"\"quote\"","size":0,"modtime":1700000000,"isdir":false,"issymlink":false,"mode":"-rw-------","owner":"alice","group":"4242"})"
+        R"(,{"name":".hidden","size":11,"modtime":1700000000,"isdir":false,"issymlink":false,"mode":"-rw---x-wx","owner":"4242","group":"root"})"
+        R"(,{"name":"\u003ctag\u003e\u0026amp;","size":2,"modtime":1700000000,"isdir":false,"issymlink":false,"mode":"-rw-----w-","owner":"root","group":"staff"})"
+        R"(,{"name":"aä","size":9,"modtime":1700000000,"isdir":false,"issymlink":false,"mode":"-rw---x--x","owner":"4242","group":"root"})"
+        R"(,{"name":"back\\slash","size":1,"modtime":1700000000,"isdir":false,"issymlink":false,"mode":"-rw------x","owner":"root","group":"staff"})"
+        R"(,{"name":"bad\ufffd\ufffd","size":6,"modtime":1700000000,"isdir":false,"issymlink":false,"mode":"-rw----rw-","owner":"alice","group":"4242"})"
+        R"(,{"name":"dangling","size":10,"modtime":1700000000,"isdir":false,"issymlink":true,"linktarget":"no\"where\\\u003c","mode":"lrwxrwxrwx","owner":"4242","group":"root"})"
+        R"(,{"name":"emoji😀","size":10,"modtime":1700000000,"isdir":false,"issymlink":false,"mode":"-rw---x-w-","owner":"root","group":"staff"})"
+        R"(,{"name":"fifo","size":0,"modtime":1700000000,"isdir":false,"issymlink":false,"mode":"-rw-r-----","owner":"4242","group":"root"})"
+        R"(,{"name":"line\nfeed","size":3,"modtime":1700000000,"isdir":false,"issymlink":false,"mode":"-rw-----wx","owner":"root","group":"staff"})"
+        R"(,{"name":"sep\u2028","size":7,"modtime":1700000000,"isdir":false,"issymlink":false,"mode":"-rw----rwx","owner":"alice","group":"4242"})"
+        R"(,{"name":"tab\there","size":4,"modtime":1700000000,"isdir":false,"issymlink":false,"mode":"-rw----r--","owner":"4242","group":"root"})"
+        R"(,{"name":"Ärger","size":8,"modtime":1700000000,"isdir":false,"issymlink":false,"mode":"-rw---x---","owner":"alice","group":"4242"}])";
+    want.replace(want.find("@E"), 2, std::to_string(empty.st_size));
+    want.replace(want.find("@Z"), 2, std::to_string(zdir.st_size));
+    EXPECT_EQ(list("h"), want);
 }
 
 // More entries than one thread takes: the slices read in parallel must come

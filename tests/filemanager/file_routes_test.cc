@@ -3,7 +3,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
+#include <set>
+
 #include "filemanager/routes.h"
+#include "support/chunk_reader.h"
+#include "support/disk_contents.h"
 #include "workspace.h"
 
 namespace filemanager {
@@ -152,9 +157,126 @@ std::string multipartBody(const std::string& dir, const std::string& fileName, c
            "\"\r\nContent-Type: text/plain\r\n\r\n" + content + "\r\n--B--\r\n";
 }
 
-Reply upload(const Workspace& ws, const std::string& body) {
+const char* const kUploadType = "multipart/form-data; boundary=B";
+
+Reply upload(const Workspace& ws, const std::string& body, const std::string& query = "") {
     platform::io::StringReader reader(body);
-    return handleUpload(ws.opts, Form::parse("multipart/form-data; boundary=B", "", reader));
+    return handleUpload(ws.opts, kUploadType, query, reader);
+}
+
+std::string valuePart(const std::string& name, const std::string& value) {
+    return "--B\r\nContent-Disposition: form-data; name=\"" + name + "\"\r\n\r\n" + value + "\r\n";
+}
+std::string filePart(const std::string& name, const std::string& fileName, const std::string& content) {
+    return "--B\r\nContent-Disposition: form-data; name=\"" + name + "\"; filename=\"" + fileName + "\"\r\n\r\n" +
+           content + "\r\n";
+}
+
+// Hands out its body in small pieces and, once `at` bytes are out, looks at the disk once.
+class WatchedBody : public platform::io::Reader {
+public:
+    WatchedBody(std::string body, size_t at, std::function<void()> look, std::string error = "")
+        : in_(std::move(body), 4096, std::move(error)), at_(at), look_(std::move(look)) {}
+    platform::Result<size_t> read(char* buf, size_t n) override {
+        if (served_ >= at_ && look_) std::exchange(look_, nullptr)();
+        auto got = in_.read(buf, served_ < at_ ? std::min(n, at_ - served_) : n);
+        if (got) served_ += *got;
+        return got;
+    }
+
+private:
+    testsupport::ChunkReader in_;
+    size_t served_ = 0;
+    size_t at_;
+    std::function<void()> look_;
+};
+
+TEST_F(FileRoutes, UploadStreamsIntoATemporaryFileBesideTheTarget) {
+    ws.write("up/big.bin", "old");
+    const std::string content(1 << 20, 'c');
+    const std::string head = valuePart("dir", "up") + filePart("file", "big.bin", "");
+    const std::string body = head.substr(0, head.size() - 2) + content + "\r\n--B--\r\n";
+    const std::string pid = std::to_string(::getpid());
+    bool looked = false;
+    WatchedBody watched(body, head.size() + content.size() / 2, [&] {
+        looked = true;
+        // Half the file is out: it is on disk beside its target, and the target is untouched.
+        auto names = testsupport::folderNames(ws.path("up"));
+        ASSERT_EQ(names.size(), 2u);
+        std::string temp = *names.begin();
+        EXPECT_TRUE(temp.starts_with(".big.bin.") && temp.ends_with(".tmp-" + pid)) << temp;
+        EXPECT_GE(std::filesystem::file_size(ws.path("up/" + temp)), content.size() / 4);
+        EXPECT_EQ(ws.read("up/big.bin"), "old");
+    });
+    expectReply(handleUpload(ws.opts, kUploadType, "", watched), 200, "{\"size\":1048576,\"success\":true}\n");
+    EXPECT_TRUE(looked);
+    EXPECT_TRUE(ws.read("up/big.bin") == content);
+    EXPECT_EQ(testsupport::folderNames(ws.path("up")), std::set<std::string>{"big.bin"});
+}
+
+TEST_F(FileRoutes, UploadCutShortOrBrokenAfterTheFileKeepsTheOldFile) {
+    ws.write("up/keep.txt", "original");
+    const std::string content(200 << 10, 'n');
+    const std::string whole = valuePart("dir", "up") + filePart("file", "keep.txt", content) + "--B--\r\n";
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string error;  // how the body ends: cut short, or the client gone
+    };
+    const Case cases[] = {
+        {"cut in the file", whole.substr(0, whole.size() - 1000), ""},
+        {"client gone in the file", whole.substr(0, whole.size() - 1000), "connection reset by peer"},
+        {"broken after the file", valuePart("dir", "up") + filePart("file", "keep.txt", content) + "--B junk\r\n", ""},
+        {"cut after the file",
+         valuePart("dir", "up") + filePart("file", "keep.txt", content) +
+             "--B\r\nContent-Disposition: form-data; name=\"x\"\r\n\r\nunfinished",
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::ChunkReader body(c.body, 64 << 10, c.error);
+        expectReply(handleUpload(ws.opts, kUploadType, "", body), 400, "No file\n");
+        EXPECT_EQ(ws.read("up/keep.txt"), "original");
+        EXPECT_EQ(testsupport::folderNames(ws.path("up")), std::set<std::string>{"keep.txt"});
+    }
+}
+
+TEST_F(FileRoutes, UploadFolderFromAnyPartOfTheRequest) {
+    struct Case {
+        const char* name;
+        std::string body;
+        std::string query;
+        const char* lands;
+    };
+    const Case cases[] = {
+        // As the page sends it: the folder, then the file.
+        {"folder first", valuePart("dir", "a") + filePart("file", "f1", "one") + "--B--\r\n", "dir=q", "a/f1"},
+        {"folder in the query only", filePart("file", "f2", "two") + "--B--\r\n", "dir=q", "q/f2"},
+        // A folder after the file still counts, as it would were the body read first.
+        {"folder after the file", filePart("file", "f3", "three") + valuePart("dir", "b") + "--B--\r\n", "dir=q",
+         "b/f3"},
+        {"folder after the file, the same", filePart("file", "f4", "four") + valuePart("dir", "q") + "--B--\r\n",
+         "dir=q", "q/f4"},
+        // Other file parts are skipped; the first part named "file" counts.
+        {"other parts",
+         filePart("other", "o", "skip") + valuePart("dir", "c") + filePart("file", "f5", "five") +
+             filePart("file", "f6", "six") + "--B--\r\n",
+         "", "c/f5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Reply r = upload(ws, c.body, c.query);
+        EXPECT_EQ(r.status, 200) << r.body;
+        EXPECT_TRUE(ws.exists(c.lands));
+    }
+    EXPECT_EQ(ws.read("b/f3"), "three");
+    EXPECT_FALSE(ws.exists("q/f3"));
+    EXPECT_FALSE(ws.exists("c/o"));
+    EXPECT_FALSE(ws.exists("c/f6"));
+    // No temporary file is left anywhere.
+    for (const char* dir : {"a", "b", "c", "q"}) {
+        for (const std::string& name : testsupport::folderNames(ws.path(dir))) EXPECT_FALSE(name.starts_with('.'));
+    }
 }
 
 TEST_F(FileRoutes, UploadCreatesOrReplaces) {

@@ -39,8 +39,7 @@ TEST(SmallDisk, FailedWritesKeepTheOldContent) {
     platform::io::StringReader upload(
         "--B\r\nContent-Disposition: form-data; name=\"file\"; filename=\"keep.txt\"\r\n\r\n" + tooMuch +
         "\r\n--B--\r\n");
-    expectReply(handleUpload(ws.opts, Form::parse("multipart/form-data; boundary=B", "", upload)), 500,
-                "Failed to save file\n");
+    expectReply(handleUpload(ws.opts, "multipart/form-data; boundary=B", "", upload), 500, "Failed to save file\n");
     EXPECT_EQ(fileBytes(work / "keep.txt"), "old content");
 
     expectReply(handleWriteFile(ws.opts, postForm({{"name", "keep.txt"}, {"content", tooMuch}})), 500,

@@ -47,8 +47,8 @@ DownloadProgress finished(Downloads& downloads, const std::string& name) {
 class UrlDownload : public ::testing::Test {
 protected:
     void SetUp() override {
-        // A proxy from the machine's environment would take loopback traffic elsewhere.
-        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY", "all_proxy"})
+        // The machine's proxies would apply to the made-up host names these tests use.
+        for (const char* name : {"http_proxy", "https_proxy", "HTTP_PROXY", "HTTPS_PROXY", "NO_PROXY", "no_proxy"})
             ::unsetenv(name);
     }
 
@@ -147,22 +147,34 @@ TEST_F(UrlDownload, FreeNameIsWrittenAndReportedUnderBothNames) {
     EXPECT_EQ(again->Current, 16);
 }
 
-TEST_F(UrlDownload, NameStaysBelowTheWorkDirectory) {
+TEST_F(UrlDownload, NameIsClaimedInTheFolderAndStaysBelowTheWorkDirectory) {
+    ws.mkdir("dl/have");
+    ws.write("dl/z", "taken");
     struct Case {
         const char* dir;
-        const char* filename;
-        const char* lands;  // relative to the work directory; empty: nothing written
+        std::string filename;
+        std::string recorded;  // the record's Filename
+        const char* lands;     // relative to the work directory; empty: nothing written
+        std::string error;     // a prefix
     };
     const Case cases[] = {
-        {"dl", "../../../escape.txt", "dl/escape.txt"},
-        {"../..", "/abs.txt", "abs.txt"},
-        {"dl", "sub/deeper.txt", "dl/sub/deeper.txt"},
-        {"dl", ".", ""},
+        {"dl", "../../../escape.txt", "../../../escape.txt", "dl/escape.txt", ""},
+        {"../..", "/abs.txt", "/abs.txt", "abs.txt", ""},
+        {"dl", "have/x.bin", "have/x.bin", "dl/have/x.bin", ""},
+        // Only the folder of `dir` is made: a name in a missing folder fails.
+        {"fp", "sub/x.bin", "sub/x.bin", "", "open " + ws.path("fp/sub/x.bin") + ": no such file or directory"},
+        // The folder itself is a taken name.
+        {"dl", ".", " (1).", "dl/ (1).", ""},
+        // ".." is cleaned away in each candidate: this one names dl/z, taken, and the next a missing folder.
+        {"dl", "x.y/../z", "x.y/. (1)./z", "", "open " + ws.path("dl/x.y/. (1)./z") + ": no such file or directory"},
+        {"dl", std::string("n\0ul", 4), std::string("n\0ul", 4), "", "open " + ws.path("dl")},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.filename);
         start(server.url("/file"), c.filename, c.dir);
         DownloadProgress p = finished(c.filename);
+        EXPECT_EQ(p.Filename, c.recorded);
+        EXPECT_EQ(p.Error.substr(0, c.error.size()), c.error);
         if (*c.lands) {
             EXPECT_EQ(p.Error, "");
             EXPECT_EQ(ws.read(c.lands), kBody);
@@ -170,7 +182,47 @@ TEST_F(UrlDownload, NameStaysBelowTheWorkDirectory) {
             EXPECT_NE(p.Error, "");
         }
     }
+    EXPECT_TRUE(std::filesystem::is_directory(ws.path("fp")));
+    EXPECT_FALSE(ws.exists("fp/sub"));
+    EXPECT_EQ(ws.read("dl/z"), "taken");
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::path(ws.opts.dir).parent_path() / "escape.txt"));
+}
+
+TEST_F(UrlDownload, ProxiesComeFromTheEnvironmentNames) {
+    LoopbackServer proxy([](const SeenRequest& r) {
+        return r.head.starts_with("CONNECT") ? testnet::reply(403, "") : testnet::reply(200, kBody);
+    });
+    struct Case {
+        const char* name;  // the variable set; the other spelling is left empty
+        std::string url;
+        std::string line;  // the request line the proxy sees
+    };
+    const Case cases[] = {
+        {"HTTP_PROXY", "http://files.example/a.bin", "GET http://files.example/a.bin HTTP/1.1"},
+        {"http_proxy", "http://files.example/b.bin", "GET http://files.example/b.bin HTTP/1.1"},
+        {"HTTPS_PROXY", "https://files.example/c.bin", "CONNECT files.example:443 HTTP/1.1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ::setenv(c.name, proxy.hostPort().c_str(), 1);
+        Downloads viaEnv(ws.opts.dir);
+        ::unsetenv(c.name);
+        viaEnv.start(c.url, "p.bin", "px");
+        DownloadProgress p = filemanager::finished(viaEnv, "p.bin");
+        auto seen = proxy.seen();
+        ASSERT_FALSE(seen.empty());
+        EXPECT_EQ(seen.back().head.substr(0, seen.back().head.find("\r\n")), c.line);
+        // Through a plain proxy the body arrives; the refused tunnel is the transfer's error.
+        EXPECT_EQ(p.Error.empty(), c.url.starts_with("http:")) << p.Error;
+    }
+    // NO_PROXY sends a host direct (here: would-be outside traffic, so it is asked only).
+    ::setenv("HTTP_PROXY", proxy.hostPort().c_str(), 1);
+    ::setenv("no_proxy", "files.example", 1);
+    auto options = platform::net::ClientOptions();
+    ::unsetenv("HTTP_PROXY");
+    ::unsetenv("no_proxy");
+    EXPECT_EQ(options.proxy.proxyFor(platform::net::urlTarget("http://files.example/a")), "");
+    EXPECT_EQ(options.proxy.proxyFor(platform::net::urlTarget("http://other.example/a")), "http://" + proxy.hostPort());
 }
 
 TEST(UrlDownloadOnAFullDisk, WriteFailureEndsTheTransferAndKeepsWhatWasWritten) {

@@ -3,52 +3,30 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
-#include <memory>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "platform/error.h"
-#include "platform/fd.h"
+#include "platform/form/multipart.h"
 #include "platform/form/values.h"
 #include "platform/io.h"
 
 namespace platform::form {
 
-// One uploaded file, spooled to an unnamed temporary file that goes with it.
-class File {
-public:
-    File(std::string fileName, std::string contentType, UniqueFd fd, int64_t size)
-        : fileName_(std::move(fileName)), contentType_(std::move(contentType)), fd_(std::move(fd)), size_(size) {}
-
-    // The name as the client sent it, path and all.
-    const std::string& fileName() const { return fileName_; }
-    const std::string& contentType() const { return contentType_; }
-    int64_t size() const { return size_; }
-    // A reader from the first byte; any number may be open at once.
-    std::unique_ptr<io::Reader> open() const { return std::make_unique<FdReader>(fd_.get()); }
-
-private:
-    std::string fileName_;
-    std::string contentType_;
-    UniqueFd fd_;
-    int64_t size_;
-};
-
 struct Limits {
-    // Bytes of multipart values held in memory; file parts always go to disk.
+    // Bytes of multipart values held in memory; file contents are never kept here.
     size_t maxMemory = 32 << 20;
     // A larger URL-encoded body is not parsed at all.
     size_t maxUrlEncoded = 10 << 20;
-    // Where file parts are spooled; empty means $TMPDIR, else /tmp.
-    std::string tempDir;
 };
 
 class Form {
 public:
     // Never fails as a whole: a body that cannot be read leaves only the query
-    // values, and error() says why.
+    // values, and error() says why. The contents of file parts are skipped.
     static Form parse(std::string_view contentType, std::string_view rawQuery, io::Reader& body,
                       const Limits& limits = {});
     // A form of the query string alone.
@@ -60,16 +38,53 @@ public:
     std::vector<std::string> values(std::string_view key) const;
     // The first value from the query string only.
     std::string queryValue(std::string_view key) const { return query_.get(key); }
-    // The first file part of `key`, or null.
-    const File* file(std::string_view key) const;
+    // Whether the body holds `key`, so that no later value can change value(key).
+    bool inBody(std::string_view key) const { return body_.has(key); }
     // Why the query or the body was not (wholly) read; nil when both were.
     const Error& error() const { return error_; }
 
 private:
+    friend class FormReader;
+
     Values query_;
     Values body_;
-    std::map<std::string, std::vector<File>, std::less<>> files_;
     Error error_;
+};
+
+// A file part of a multipart body.
+struct FilePart {
+    std::string name;      // the form field
+    std::string fileName;  // as the client sent it, path and all
+    std::string contentType;
+};
+
+// Reads a request's values as Form::parse does, stopping at each file part,
+// so that its content goes where it belongs as it arrives instead of being
+// kept anywhere first.
+class FormReader {
+public:
+    FormReader(std::string_view contentType, std::string_view rawQuery, io::Reader& body, const Limits& limits = {});
+
+    // Reads on to the next file part, keeping the values before it; nullopt
+    // at the end of the body or once it failed.
+    std::optional<FilePart> nextFile();
+    // Hands the current file part's content to `sink` in pieces until its end;
+    // a part it is not called for is skipped. A failure of the body, or of the
+    // sink, fails the form.
+    Error readFile(const std::function<Error(std::string_view)>& sink);
+    // The values read so far.
+    const Form& form() const { return form_; }
+    // Reads the rest of the body, skipping file contents: the whole form.
+    Form finish();
+
+private:
+    Error start(std::string_view contentType, io::Reader& body, const Limits& limits);
+    void failWith(Error e);
+
+    Form form_;
+    std::optional<MultipartReader> parts_;
+    size_t memoryLeft_;
+    size_t partCount_ = 0;
 };
 
 }  // namespace platform::form

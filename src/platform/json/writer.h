@@ -123,11 +123,18 @@ Error append(std::string& out, const T& v) {
 
 }  // namespace detail
 
+// json.Marshal onto the end of `out`, for a text built of many values; on a
+// failure `out` may end in part of the value.
+template <class T>
+Error marshalAppend(std::string& out, const T& v) {
+    return detail::append(out, v);
+}
+
 // json.Marshal: the value's JSON text, without a line feed.
 template <class T>
 Result<std::string> marshal(const T& v) {
     std::string out;
-    if (Error e = detail::append(out, v)) return fail(e);
+    if (Error e = marshalAppend(out, v)) return fail(e);
     return out;
 }
 

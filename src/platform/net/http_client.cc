@@ -37,26 +37,20 @@ Error checkHead(const Request& req) {
     return {};
 }
 
-// The scheme of an absolute URL in lower case, as Go's URL parser reads it;
-// empty when the text before the first ':' is not a scheme ("host/x", "1.2.3.4:80").
-std::string schemeOf(std::string_view url) {
-    size_t colon = url.find(':');
-    if (colon == std::string_view::npos || colon == 0 || !std::isalpha(static_cast<unsigned char>(url[0]))) return {};
-    std::string scheme;
-    for (char c : url.substr(0, colon)) {
-        auto u = static_cast<unsigned char>(c);
-        if (!std::isalnum(u) && c != '+' && c != '-' && c != '.') return {};
-        scheme += static_cast<char>(std::tolower(u));
-    }
-    return scheme;
+bool isRedirect(int status) {
+    return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
 struct Transfer {
     size_t maxBody;
     const BodySink* sink;
+    bool follow;  // redirects are followed
     Response response;
     bool headGiven = false;
     Error sinkError;  // why the sink stopped the transfer
+
+    // The current reply is a redirect to follow: its body is dropped.
+    bool redirecting() const { return follow && isRedirect(response.status) && !response.header("Location").empty(); }
 
     // Hands the head to the sink once; false when the sink refused it.
     bool giveHead() {
@@ -70,6 +64,7 @@ struct Transfer {
 size_t onBody(char* data, size_t size, size_t count, void* user) {
     auto* t = static_cast<Transfer*>(user);
     size_t n = size * count;
+    if (t->redirecting()) return n;
     if (t->sink) {
         if (!t->giveHead()) return 0;  // a short count: curl stops with a write error
         if (t->sink->onBody) t->sinkError = t->sink->onBody(std::string_view(data, n));
@@ -127,15 +122,16 @@ std::string Response::header(std::string_view name) const {
 
 Result<Response> Client::send(const Context& ctx, const Request& req) const {
     if (Error e = checkHead(req)) return fail(e);
-    if (std::string scheme = schemeOf(req.url); scheme != "http" && scheme != "https")
-        return fail(fmt::format("{}: unsupported protocol scheme \"{}\"", describe(req), scheme));
+    UrlTarget target = urlTarget(req.url);
+    if (target.scheme != "http" && target.scheme != "https")
+        return fail(fmt::format("{}: unsupported protocol scheme \"{}\"", describe(req), target.scheme));
     if (ctx.done()) return fail(wrapPrefix(describe(req) + ": ", ctx.err()));
     auto easy = curl::Easy::open();
     if (!easy) return fail(wrapPrefix(describe(req) + ": ", easy.error()));
     const curl::Api& api = easy->api();
     CURL* c = easy->get();
 
-    Transfer t{req.maxBodyBytes, req.sink, {}};
+    Transfer t{req.maxBodyBytes, req.sink, options_.maxRedirects > 0, {}};
     char errbuf[CURL_ERROR_SIZE] = {};
     std::unique_ptr<curl_slist, ListDeleter> headers(nullptr, ListDeleter{&api});
     auto addHeader = [&](const std::string& line) { headers.reset(api.slist_append(headers.release(), line.c_str())); };
@@ -148,30 +144,11 @@ Result<Response> Client::send(const Context& ctx, const Request& req) const {
     if (!hasContentType) addHeader("Content-Type:");
     addHeader("Expect:");
 
-    api.easy_setopt(c, CURLOPT_URL, req.url.c_str());
     api.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    api.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
     api.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     api.easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
     api.easy_setopt(c, CURLOPT_HTTPHEADER, headers.get());
-    if (options_.timeout.count() > 0)
-        api.easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(options_.timeout.count()));
     if (!options_.caFile.empty()) api.easy_setopt(c, CURLOPT_CAINFO, options_.caFile.c_str());
-    if (options_.maxRedirects > 0) {
-        api.easy_setopt(c, CURLOPT_FOLLOWLOCATION, 1L);
-        api.easy_setopt(c, CURLOPT_MAXREDIRS, static_cast<long>(options_.maxRedirects));
-    }
-    // curl says GET, HEAD (no body wanted) or POST (a body to send); any other word is named outright.
-    const char* curlMethod = "GET";
-    if (req.method == "HEAD") {
-        api.easy_setopt(c, CURLOPT_NOBODY, 1L);
-        curlMethod = "HEAD";
-    } else if (!req.body.empty() || req.method == "POST" || req.method == "PUT" || req.method == "PATCH") {
-        api.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
-        api.easy_setopt(c, CURLOPT_POSTFIELDS, req.body.data());
-        curlMethod = "POST";
-    }
-    if (req.method != curlMethod) api.easy_setopt(c, CURLOPT_CUSTOMREQUEST, req.method.c_str());
     if (req.sink) api.easy_setopt(c, CURLOPT_BUFFERSIZE, static_cast<long>(req.sink->chunkBytes));
     api.easy_setopt(c, CURLOPT_WRITEFUNCTION, onBody);
     api.easy_setopt(c, CURLOPT_WRITEDATA, &t);
@@ -179,16 +156,59 @@ Result<Response> Client::send(const Context& ctx, const Request& req) const {
     api.easy_setopt(c, CURLOPT_HEADERDATA, &t);
     easy->stopWhenDone(ctx);
 
-    CURLcode rc = api.easy_perform(c);
-    if (rc == CURLE_WRITE_ERROR && t.sinkError) return fail(t.sinkError);
-    if (rc == CURLE_WRITE_ERROR && t.response.truncated) rc = CURLE_OK;
-    if (rc == CURLE_ABORTED_BY_CALLBACK && ctx.done()) return fail(wrapPrefix(describe(req) + ": ", ctx.err()));
-    if (rc == CURLE_TOO_MANY_REDIRECTS)
-        return fail(fmt::format("{}: stopped after {} redirects", describe(req), options_.maxRedirects));
-    if (rc != CURLE_OK) return fail(fmt::format("{}: {}", describe(req), errbuf[0] ? errbuf : api.easy_strerror(rc)));
-    long status = 0;
-    api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
-    t.response.status = static_cast<int>(status);
+    // Redirects are followed here rather than by curl, so that each hop gets the
+    // proxy its own address calls for, as Go's client picks one per request.
+    const auto deadline = std::chrono::steady_clock::now() + options_.timeout;
+    std::string url = req.url;
+    std::string method = req.method;
+    bool withBody = true;
+    for (int hops = 0;; ++hops) {
+        api.easy_setopt(c, CURLOPT_URL, url.c_str());
+        // The proxy is ours to choose: libcurl would read only some of the environment's names, its own way.
+        std::string proxy = options_.proxy.proxyFor(urlTarget(url));
+        api.easy_setopt(c, CURLOPT_PROXY, proxy.c_str());
+        api.easy_setopt(c, CURLOPT_NOPROXY, "");
+        if (options_.timeout.count() > 0) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            api.easy_setopt(c, CURLOPT_TIMEOUT_MS, static_cast<long>(std::max<int64_t>(1, left.count())));
+        }
+        // curl says GET, HEAD (no body wanted) or POST (a body to send); any other word is named outright.
+        api.easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        const char* curlMethod = "GET";
+        if (method == "HEAD") {
+            api.easy_setopt(c, CURLOPT_NOBODY, 1L);
+            curlMethod = "HEAD";
+        } else if (withBody && (!req.body.empty() || method == "POST" || method == "PUT" || method == "PATCH")) {
+            api.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(req.body.size()));
+            api.easy_setopt(c, CURLOPT_POSTFIELDS, req.body.data());
+            curlMethod = "POST";
+        }
+        api.easy_setopt(c, CURLOPT_CUSTOMREQUEST, method != curlMethod ? method.c_str() : nullptr);
+
+        CURLcode rc = api.easy_perform(c);
+        if (rc == CURLE_WRITE_ERROR && t.sinkError) return fail(t.sinkError);
+        if (rc == CURLE_WRITE_ERROR && t.response.truncated) rc = CURLE_OK;
+        if (rc == CURLE_ABORTED_BY_CALLBACK && ctx.done()) return fail(wrapPrefix(describe(req) + ": ", ctx.err()));
+        if (rc != CURLE_OK)
+            return fail(fmt::format("{}: {}", describe(req), errbuf[0] ? errbuf : api.easy_strerror(rc)));
+        long status = 0;
+        api.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);
+        t.response.status = static_cast<int>(status);
+        char* next = nullptr;
+        api.easy_getinfo(c, CURLINFO_REDIRECT_URL, &next);
+        if (!t.redirecting() || !next) break;
+        if (hops == options_.maxRedirects)
+            return fail(fmt::format("{}: stopped after {} redirects", describe(req), options_.maxRedirects));
+        url = next;
+        if (std::string scheme = urlTarget(url).scheme; scheme != "http" && scheme != "https")
+            return fail(fmt::format("{}: unsupported protocol scheme \"{}\"", describe({method, url}), scheme));
+        // As Go: 301, 302 and 303 go on as GET without the body; 307 and 308 repeat the request.
+        if (status != 307 && status != 308 && method != "GET" && method != "HEAD") {
+            method = "GET";
+            withBody = false;
+        }
+        t.response = Response();
+    }
     if (req.sink && !t.giveHead()) return fail(t.sinkError);
     return std::move(t.response);
 }

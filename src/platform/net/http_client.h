@@ -12,6 +12,7 @@
 
 #include "platform/context.h"
 #include "platform/error.h"
+#include "platform/net/proxy.h"
 
 namespace platform::net {
 
@@ -57,6 +58,8 @@ struct ClientOptions {
     std::chrono::milliseconds timeout{0};  // the whole request, 0 for none
     int maxRedirects = 0;                  // 0 returns a redirect as the reply
     std::string caFile;                    // PEM roots to trust instead of the system's; empty: the system's
+    // As Go's default transport: the environment's proxies, read when the options are made.
+    ProxyConfig proxy = ProxyConfig::fromEnvironment();
 };
 
 class Client {

@@ -1,10 +1,8 @@
 #include "platform/form/form.h"
 
-#include <dirent.h>
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <filesystem>
+#include <optional>
 
 #include "support/chunk_reader.h"
 
@@ -23,15 +21,32 @@ public:
 const char* const kMultipart = "multipart/form-data; boundary=XyZ";
 const size_t kSteps[] = {1, 2, 7, 64 * 1024};
 
-std::string readAll(const File& f) {
-    auto reader = f.open();
-    std::string out;
-    char buf[4096];
-    for (;;) {
-        auto n = reader->read(buf, sizeof buf);
-        if (!n || *n == 0) return out;
-        out.append(buf, *n);
+// A whole form, with the content of each file part it holds.
+struct Parsed {
+    Form form;
+    std::vector<std::pair<FilePart, std::string>> files;
+    // The content of the first file part of `key`, or nullopt.
+    std::optional<std::string> file(std::string_view key) const {
+        for (const auto& [part, content] : files) {
+            if (part.name == key) return content;
+        }
+        return std::nullopt;
     }
+};
+
+Parsed parseAll(io::Reader& body, std::string_view rawQuery = "", const Limits& limits = {}) {
+    FormReader reader(kMultipart, rawQuery, body, limits);
+    Parsed out;
+    while (auto part = reader.nextFile()) {
+        std::string content;
+        Error e = reader.readFile([&](std::string_view piece) {
+            content += piece;
+            return Error();
+        });
+        if (!e) out.files.emplace_back(std::move(*part), std::move(content));
+    }
+    out.form = reader.finish();
+    return out;
 }
 
 TEST(Form, BodyValuesComeBeforeQueryValues) {
@@ -106,15 +121,21 @@ TEST(Multipart, WellFormedBodies) {
     for (const Body& b : bodies) {
         for (size_t step : kSteps) {
             ChunkReader reader(b.text, step);
-            Form form = Form::parse(kMultipart, "", reader);
+            Parsed parsed = parseAll(reader);
             SCOPED_TRACE(std::string(b.name) + ", step " + std::to_string(step));
-            EXPECT_FALSE(form.error()) << form.error().message();
+            EXPECT_FALSE(parsed.form.error()) << parsed.form.error().message();
+            EXPECT_EQ(parsed.form.values("dir"), std::vector<std::string>{"/a b"});
+            EXPECT_TRUE(parsed.form.inBody("dir"));
+            ASSERT_EQ(parsed.files.size(), 1u);
+            const auto& [part, content] = parsed.files.back();
+            EXPECT_EQ(part.name, "file");
+            EXPECT_EQ(part.fileName, "x.bin");
+            EXPECT_EQ(content, "line1\r\n--XyZa\r\n--Xy\r\n");
+            // Form::parse reads the same values and skips the file.
+            ChunkReader again(b.text, step);
+            Form form = Form::parse(kMultipart, "", again);
+            EXPECT_FALSE(form.error());
             EXPECT_EQ(form.values("dir"), std::vector<std::string>{"/a b"});
-            const File* file = form.file("file");
-            ASSERT_NE(file, nullptr);
-            EXPECT_EQ(file->fileName(), "x.bin");
-            EXPECT_EQ(readAll(*file), "line1\r\n--XyZa\r\n--Xy\r\n");
-            EXPECT_EQ(file->size(), 21);
         }
     }
 }
@@ -142,14 +163,11 @@ TEST(Multipart, EdgeShapes) {
     };
     for (const Case& c : cases) {
         StringReader reader(c.text);
-        Form form = Form::parse(kMultipart, "", reader);
-        EXPECT_FALSE(form.error()) << c.name << ": " << form.error().message();
-        EXPECT_EQ(form.values("v"), c.values) << c.name;
-        const File* file = form.file("f");
-        EXPECT_EQ(file ? file->fileName() : "", c.fileName) << c.name;
-        if (file) {
-            EXPECT_EQ(file->size(), 0) << c.name;
-        }
+        Parsed parsed = parseAll(reader);
+        EXPECT_FALSE(parsed.form.error()) << c.name << ": " << parsed.form.error().message();
+        EXPECT_EQ(parsed.form.values("v"), c.values) << c.name;
+        EXPECT_EQ(parsed.files.empty() ? "" : parsed.files[0].first.fileName, c.fileName) << c.name;
+        EXPECT_EQ(parsed.file("f").value_or(""), "") << c.name;
     }
 }
 
@@ -169,12 +187,13 @@ TEST(Multipart, MalformedBodiesKeepNothingFromTheBody) {
     for (const Body& b : bodies) {
         for (size_t step : {size_t{3}, size_t{64 * 1024}}) {
             ChunkReader reader(b.text, step);
-            Form form = Form::parse(kMultipart, "q=1", reader);
+            Parsed parsed = parseAll(reader, "q=1");
             SCOPED_TRACE(std::string(b.name) + ", step " + std::to_string(step));
-            EXPECT_TRUE(form.error());
-            EXPECT_EQ(form.value("v"), "");
-            EXPECT_EQ(form.file("f"), nullptr);
-            EXPECT_EQ(form.value("q"), "1");
+            EXPECT_TRUE(parsed.form.error());
+            EXPECT_EQ(parsed.form.value("v"), "");
+            EXPECT_FALSE(parsed.form.inBody("v"));
+            EXPECT_EQ(parsed.file("f"), std::nullopt);
+            EXPECT_EQ(parsed.form.value("q"), "1");
         }
     }
     StringReader reader(good + "--XyZ--\r\n");
@@ -227,56 +246,47 @@ private:
     size_t pos_ = 0;
 };
 
-size_t openFds() {
-    size_t n = 0;
-    for ([[maybe_unused]] auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
-    return n;
-}
-
-TEST(Multipart, LargeFilePartIsSpooledAndGoesWithTheForm) {
-    char tmpl[] = "/tmp/form-test-XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    const std::string dir = tmpl;
+TEST(Multipart, LargeFilePartPassesThroughInBoundedPieces) {
     // Beyond the in-memory limit in large reads; many chunks in short ones.
     for (auto [bytes, step] : {std::pair<size_t, size_t>{(40 << 20) + 3, SIZE_MAX}, {(300 << 10) + 7, 512}}) {
         SCOPED_TRACE(step);
-        size_t fdsBefore = openFds();
-        {
-            LargeBody body(bytes, step);
-            Form form = Form::parse(kMultipart, "", body, Limits{.tempDir = dir});
-            ASSERT_FALSE(form.error()) << form.error().message();
-            EXPECT_EQ(form.value("after"), "yes");
-            const File* file = form.file("file");
-            ASSERT_NE(file, nullptr);
-            EXPECT_EQ(file->size(), static_cast<int64_t>(bytes));
-            // Never visible by name, so nothing is left behind whatever happens to the process.
-            EXPECT_TRUE(std::filesystem::is_empty(dir));
-
-            auto reader = file->open();
-            std::string buf(1 << 20, '\0');
-            size_t seen = 0;
-            bool same = true;
-            for (;;) {
-                auto n = reader->read(buf.data(), buf.size());
-                ASSERT_TRUE(n);
-                if (*n == 0) break;
-                for (size_t i = 0; i < *n && same; ++i) same = buf[i] == LargeBody::fileByte(seen + i);
-                seen += *n;
-            }
-            EXPECT_EQ(seen, bytes);
-            EXPECT_TRUE(same);
-            EXPECT_EQ(openFds(), fdsBefore + 1);
-        }
-        EXPECT_EQ(openFds(), fdsBefore);
+        LargeBody body(bytes, step);
+        FormReader reader(kMultipart, "", body);
+        auto part = reader.nextFile();
+        ASSERT_TRUE(part);
+        EXPECT_EQ(part->fileName, "big");
+        size_t seen = 0, largest = 0;
+        bool same = true;
+        Error e = reader.readFile([&](std::string_view piece) {
+            for (size_t i = 0; i < piece.size() && same; ++i) same = piece[i] == LargeBody::fileByte(seen + i);
+            seen += piece.size();
+            largest = std::max(largest, piece.size());
+            return Error();
+        });
+        ASSERT_FALSE(e) << e.message();
+        EXPECT_EQ(seen, bytes);
+        EXPECT_TRUE(same);
+        EXPECT_LE(largest, size_t{1} << 20);
+        Form form = reader.finish();
+        ASSERT_FALSE(form.error()) << form.error().message();
+        EXPECT_EQ(form.value("after"), "yes");
     }
-    std::filesystem::remove_all(dir);
 }
 
-TEST(Multipart, SpoolFailureFailsTheForm) {
-    StringReader reader("--XyZ\r\nContent-Disposition: form-data; name=f; filename=a\r\n\r\nx\r\n--XyZ--\r\n");
-    Form form = Form::parse(kMultipart, "", reader, Limits{.tempDir = "/nonexistent/dir"});
-    EXPECT_EQ(form.file("f"), nullptr);
-    EXPECT_TRUE(form.error());
+TEST(Multipart, SinkFailureFailsTheForm) {
+    StringReader body(
+        "--XyZ\r\nContent-Disposition: form-data; name=v\r\n\r\nbefore\r\n"
+        "--XyZ\r\nContent-Disposition: form-data; name=f; filename=a\r\n\r\nx\r\n--XyZ--\r\n");
+    FormReader reader(kMultipart, "q=1", body);
+    ASSERT_TRUE(reader.nextFile());
+    EXPECT_EQ(reader.form().value("v"), "before");
+    Error e = reader.readFile([](std::string_view) { return Error("disk full"); });
+    EXPECT_EQ(e.message(), "disk full");
+    EXPECT_FALSE(reader.nextFile());
+    Form form = reader.finish();
+    EXPECT_EQ(form.error().message(), "disk full");
+    EXPECT_EQ(form.value("v"), "");
+    EXPECT_EQ(form.value("q"), "1");
 }
 
 }  // namespace

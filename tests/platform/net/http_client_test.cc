@@ -90,9 +90,11 @@ TEST(HttpClient, BodyCap) {
 TEST(HttpClient, Redirects) {
     // /r3 -> /r2 -> /r1 -> /r0, which answers; /ftp points off http.
     LoopbackServer server([](const SeenRequest& r) -> std::optional<std::string> {
-        std::string path = r.head.substr(4, r.head.find(' ', 4) - 4);
+        size_t start = r.head.find(' ') + 1;
+        std::string path = r.head.substr(start, r.head.find(' ', start) - start);
         if (path == "/r0") return testnet::reply(200, "landed");
         if (path == "/ftp") return testnet::reply(302, "", "Location: ftp://127.0.0.1/x\r\n");
+        if (path == "/303" || path == "/307") return testnet::reply(std::stoi(path.substr(1)), "", "Location: /r0\r\n");
         return testnet::reply(302, "", fmt::format("Location: /r{}\r\n", path[2] - '1'));
     });
     struct Case {
@@ -119,6 +121,17 @@ TEST(HttpClient, Redirects) {
         EXPECT_EQ(res->status, c.status);
         EXPECT_EQ(res->header("Location"), c.status == 302 ? "/r2" : "");
         EXPECT_EQ(res->body, c.status == 200 ? "landed" : "");
+    }
+    // As Go: a 303 goes on as GET without the body, a 307 repeats the request.
+    for (const char* path : {"/303", "/307"}) {
+        SCOPED_TRACE(path);
+        auto res = Client(ClientOptions{0ms, 5}).send(Context::background(), {"POST", server.url(path), {}, "x=1"});
+        ASSERT_TRUE(res) << res.error().message();
+        EXPECT_EQ(res->body, "landed");
+        SeenRequest last = server.seen().back();
+        bool repeated = std::string_view(path) == "/307";
+        EXPECT_TRUE(last.head.starts_with(repeated ? "POST /r0 " : "GET /r0 ")) << last.head;
+        EXPECT_EQ(last.body, repeated ? "x=1" : "");
     }
 }
 
@@ -282,6 +295,51 @@ TEST(HttpClient, BodySinkErrorStopsTheTransferAndIsReturnedAsItIs) {
         EXPECT_EQ(res.error().message(), "disk full");
         EXPECT_LE(log.body.size(), inHead ? 0u : 4096u);
     }
+}
+
+}  // namespace
+
+namespace {
+
+// The request line a server saw last, or "" before any.
+std::string lastLine(const LoopbackServer& server) {
+    auto seen = server.seen();
+    return seen.empty() ? "" : seen.back().head.substr(0, seen.back().head.find("\r\n"));
+}
+
+TEST(HttpClient, GoesThroughTheChosenProxyOnly) {
+    LoopbackServer origin = echoLine();
+    LoopbackServer proxy([&](const SeenRequest& r) {
+        if (r.head.starts_with("GET http://files.example/hop "))
+            return testnet::reply(302, "", "Location: " + origin.url("/after") + "\r\n");
+        return r.head.starts_with("CONNECT") ? testnet::reply(403, "") : testnet::reply(200, "via proxy");
+    });
+    // What libcurl would take from the environment by itself is never used.
+    ::setenv("http_proxy", proxy.url("").c_str(), 1);
+    ClientOptions direct;
+    direct.proxy = {};
+    auto res = Client(direct).send(Context::background(), {"GET", origin.url("/d")});
+    ::unsetenv("http_proxy");
+    ASSERT_TRUE(res) << res.error().message();
+    EXPECT_EQ(res->body, "GET /d HTTP/1.1");
+    EXPECT_TRUE(proxy.seen().empty());
+
+    ClientOptions viaProxy;
+    viaProxy.proxy = {proxy.hostPort(), proxy.hostPort(), ""};
+    res = Client(viaProxy).send(Context::background(), {"GET", "http://files.example/x?y=1"});
+    ASSERT_TRUE(res) << res.error().message();
+    EXPECT_EQ(res->body, "via proxy");
+    EXPECT_EQ(lastLine(proxy), "GET http://files.example/x?y=1 HTTP/1.1");
+    // An https address is tunnelled; this proxy refuses the tunnel.
+    res = Client(viaProxy).send(Context::background(), {"GET", "https://files.example/x"});
+    EXPECT_FALSE(res);
+    EXPECT_EQ(lastLine(proxy), "CONNECT files.example:443 HTTP/1.1");
+    // Each hop of a redirect gets its own choice: loopback goes direct.
+    viaProxy.maxRedirects = 10;
+    res = Client(viaProxy).send(Context::background(), {"GET", "http://files.example/hop"});
+    ASSERT_TRUE(res) << res.error().message();
+    EXPECT_EQ(res->body, "GET /after HTTP/1.1");
+    EXPECT_EQ(lastLine(proxy), "GET http://files.example/hop HTTP/1.1");
 }
 
 }  // namespace
