@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <exception>
 #include <optional>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -83,7 +84,13 @@ std::vector<Slice> readAll(int dirFd, const DirNames& names) {
         }
     };
     std::vector<std::thread> workers;
-    for (size_t s = 1; s < count; ++s) workers.emplace_back(run, s);
+    size_t started = 1;
+    // Out of threads is no reason to fail a listing: what no thread took is read here.
+    try {
+        for (; started < count; ++started) workers.emplace_back(run, started);
+    } catch (const std::system_error&) {
+    }
+    for (size_t s = started; s < count; ++s) run(s);
     run(0);
     for (std::thread& t : workers) t.join();
     for (const auto& fault : faults) {
