@@ -23,16 +23,33 @@ constexpr size_t kZipChunk = 64 << 10;
 
 // The archive file behind a 4,096-byte buffer, as minizip's stream. The
 // descriptor is ours (close-on-exec); minizip only writes, tells and seeks.
+// Writes go to the stream's own position (pwrite), so telling and seeking,
+// which minizip does for every entry, cost no system call.
 struct ZipStream {
     int fd;
     char buf[4096];
     size_t used = 0;
-    Error err;  // the first failed call's
+    uint64_t at = 0;  // where the buffer's first byte goes
+    Error err;        // the first failed call's
 
-    bool flush() {
-        if (!err && used > 0) err = platform::writeAll(fd, std::string_view(buf, used));
-        used = 0;
+    bool put(const char* p, size_t n) {
+        while (!err && n > 0) {
+            ssize_t w = ::pwrite(fd, p, n, static_cast<off_t>(at));
+            if (w < 0 && errno == EINTR) continue;
+            if (w < 0) {
+                err = Error(platform::errnoText(errno));
+                break;
+            }
+            p += w;
+            n -= static_cast<size_t>(w);
+            at += static_cast<uint64_t>(w);
+        }
         return !err;
+    }
+    bool flush() {
+        bool ok = put(buf, used);
+        used = 0;
+        return ok;
     }
 
     static ZipStream& of(voidpf stream) { return *static_cast<ZipStream*>(stream); }
@@ -44,10 +61,7 @@ struct ZipStream {
         for (uLong left = size; left > 0;) {
             if (s.used == sizeof s.buf && !s.flush()) return size - left;
             // As a buffered writer does: what would fill the buffer from empty goes straight out.
-            if (s.used == 0 && left >= sizeof s.buf) {
-                if (!s.err) s.err = platform::writeAll(s.fd, std::string_view(p, left));
-                return s.err ? 0 : size;
-            }
+            if (s.used == 0 && left >= sizeof s.buf) return s.put(p, left) ? size : 0;
             size_t n = std::min<size_t>(left, sizeof s.buf - s.used);
             std::memcpy(s.buf + s.used, p, n);
             s.used += n;
@@ -58,19 +72,14 @@ struct ZipStream {
     }
     static ZPOS64_T tell(voidpf, voidpf stream) {
         ZipStream& s = of(stream);
-        off_t at = ::lseek(s.fd, 0, SEEK_CUR);
-        return at < 0 ? static_cast<ZPOS64_T>(-1) : static_cast<ZPOS64_T>(at) + s.used;
+        return s.at + s.used;
     }
+    // A new archive is only ever sought within what was written (back to a
+    // local header, then on); minizip seeks from the end only to append.
     static long seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
         ZipStream& s = of(stream);
-        if (!s.flush()) return -1;
-        int whence = origin == ZLIB_FILEFUNC_SEEK_SET   ? SEEK_SET
-                     : origin == ZLIB_FILEFUNC_SEEK_END ? SEEK_END
-                                                        : SEEK_CUR;
-        if (::lseek(s.fd, static_cast<off_t>(offset), whence) < 0) {
-            s.err = Error(platform::errnoText(errno));
-            return -1;
-        }
+        if (origin == ZLIB_FILEFUNC_SEEK_END || !s.flush()) return -1;
+        s.at = origin == ZLIB_FILEFUNC_SEEK_SET ? offset : s.at + offset;
         return 0;
     }
     static int close(voidpf, voidpf stream) { return of(stream).flush() ? 0 : -1; }
