@@ -1,4 +1,4 @@
-// All reading goes through libarchive's readers; files are written here,
+// Tar is read through libarchive's readers (zip: zip_unpack.h); files are written here,
 // never through its disk writer, which would trust the entries' names.
 #include "filemanager/archive_unpack.h"
 

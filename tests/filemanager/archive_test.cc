@@ -202,6 +202,38 @@ TEST_F(Archives, TarHeadersAsWritten) {
     }
 }
 
+// Entries of many buffers' worth, packed and read back by Python against
+// the files themselves: what the compressor was fed across its chunks.
+TEST_F(Archives, LargeEntriesComeBackWhole) {
+    std::string noise;
+    for (unsigned i = 0, x = 3; i < 300000; ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    ws.write("big/noise.bin", noise);
+    std::string text;
+    while (text.size() < (1u << 20)) text += fmt::format("line {} of a long text\n", text.size());
+    ws.write("big/text.txt", text);
+    const char* const compare = R"(
+import os, sys, tarfile, zipfile
+path, root = sys.argv[1], sys.argv[2]
+if path.endswith('.zip'):
+    with zipfile.ZipFile(path) as z:
+        for n in z.namelist():
+            print(n, z.read(n) == open(os.path.join(root, n), 'rb').read())
+else:
+    with tarfile.open(path) as t:
+        for m in t.getmembers():
+            if m.isreg():
+                print(m.name, t.extractfile(m).read() == open(os.path.join(root, m.name), 'rb').read())
+)";
+    for (const char* format : {"zip", "tar.gz", "tar.xz"}) {
+        SCOPED_TRACE(format);
+        const std::string target = std::string("big.") + format;
+        expectReply(compress(ws.opts, fmt::format(R"({{"paths":["big"],"target":"{}","format":"{}"}})", target, format)),
+                    200, kOk);
+        EXPECT_EQ(python({compare, ws.path(target), ws.opts.dir}), "big/noise.bin True\nbig/text.txt True\n");
+    }
+    EXPECT_TRUE(toolSays({"unzip", "-tq", ws.path("big.zip")}));
+}
+
 // Zip entries as they are stored: a backslash is part of a name, an entry
 // marked as a link is a file holding the link's text, and only Store and
 // Deflate are read.
