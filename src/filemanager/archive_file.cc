@@ -1,5 +1,7 @@
 #include "filemanager/archive_file.h"
 
+#include <fcntl.h>
+
 #include <cstdlib>
 #include <memory>
 #include <optional>
@@ -53,6 +55,19 @@ Error replaceRegularFile(const std::string& path, mode_t newMode, const FileFill
     if (err && !filling) {
         if (const auto* failed = err.as<platform::PathError>()) return pathError(failed->Op, path, failed->Errno);
     }
+    return err;
+}
+
+Error writeUnpackedFile(const std::string& path, mode_t newMode, const std::function<Error(int fd)>& fill) {
+    // O_EXCL: a name taken meanwhile, or a link at it, goes the replacing way.
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, newMode));
+    if (!fd) {
+        if (errno != EEXIST) return pathError("open", path, errno);
+        return replaceRegularFile(path, newMode, [&](int out, const struct stat&) { return fill(out); });
+    }
+    Error err = fill(fd.get());
+    Error closed = fd.close();
+    if (closed && !err) err = platform::errorf("close {}: {}", path, closed.message());
     return err;
 }
 

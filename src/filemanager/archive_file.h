@@ -22,6 +22,13 @@ using FileFiller = std::function<platform::Error(int fd, const struct stat& st)>
 // the umask, a replaced one keeps its mode and owner.
 platform::Error replaceRegularFile(const std::string& path, mode_t newMode, const FileFiller& fill);
 
+// Writes an unpacked entry at `path`. Where nothing is there yet the entry
+// goes straight into a new file, which keeps what came before a failure (an
+// entry cut short leaves exactly the part that was read); anything already
+// there is replaced as replaceRegularFile does, so a failed entry leaves it as
+// it was. A new file gets `newMode` less the umask.
+platform::Error writeUnpackedFile(const std::string& path, mode_t newMode, const std::function<platform::Error(int fd)>& fill);
+
 // Refuses an archive path that is one of the sources or lies inside one,
 // also by way of links: packing would read its own output.
 platform::Error checkPackTarget(const std::vector<std::string>& sources, const std::string& archive);

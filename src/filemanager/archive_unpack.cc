@@ -1,4 +1,4 @@
-// All reading goes through libarchive's readers; files are written here,
+// Tar is read through libarchive's readers (zip: zip_unpack.h); files are written here,
 // never through its disk writer, which would trust the entries' names.
 #include "filemanager/archive_unpack.h"
 
@@ -13,6 +13,7 @@
 #include "filemanager/archive_file.h"
 #include "filemanager/file_system.h"
 #include "filemanager/request_path.h"
+#include "filemanager/zip_unpack.h"
 
 namespace filemanager {
 namespace {
@@ -28,36 +29,35 @@ Error readError(struct archive* a) {
     return Error(text ? text : "archive: read failed");
 }
 
-// The entry's content into `path`, replacing a file there only once the
-// entry came whole and its checksum held.
-Error writeFile(struct archive* a, const std::string& path, mode_t mode) {
-    return replaceRegularFile(path, mode, [&](int fd, const struct stat&) -> Error {
-        char buf[64 << 10];
-        for (;;) {
-            la_ssize_t n = archive_read_data(a, buf, sizeof buf);
-            if (n == 0) return {};
-            if (n < 0) return readError(a);
-            if (Error e = platform::writeAll(fd, std::string_view(buf, static_cast<size_t>(n))))
-                return platform::errorf("write {}: {}", path, e.message());
-        }
-    });
+// The entry's blocks as libarchive holds them, each written as it comes, so
+// an entry cut short leaves exactly what was read. A hole in a sparse entry
+// is skipped over and reads back as zeros.
+Error copyEntry(struct archive* a, int fd, const std::string& path) {
+    int64_t at = 0;
+    int64_t end = 0;
+    for (;;) {
+        const void* block;
+        size_t size;
+        la_int64_t offset;
+        int rc = archive_read_data_block(a, &block, &size, &offset);
+        if (rc == ARCHIVE_EOF) break;
+        if (rc != ARCHIVE_OK) return readError(a);
+        if (offset != at && ::lseek(fd, offset, SEEK_SET) < 0) return pathError("seek", path, errno);
+        if (Error e = platform::writeAll(fd, std::string_view(static_cast<const char*>(block), size)))
+            return platform::errorf("write {}: {}", path, e.message());
+        at = offset + static_cast<int64_t>(size);
+        if (size > 0) end = at;
+    }
+    // An entry that ends in a hole.
+    if (at > end && ::ftruncate(fd, at) != 0) return pathError("truncate", path, errno);
+    return {};
 }
 
-// The readers for a kind, and the compressor its stream must have come through.
+// The compressor the stream must have come through.
 int setUp(struct archive* a, ArchiveKind kind) {
-    switch (kind) {
-        case ArchiveKind::zip:
-            return archive_read_support_format_zip_seekable(a);
-        case ArchiveKind::tarGz:
-            archive_read_support_format_empty(a);
-            archive_read_support_format_tar(a);
-            return archive_read_support_filter_gzip(a);
-        case ArchiveKind::tarXz:
-            archive_read_support_format_empty(a);
-            archive_read_support_format_tar(a);
-            return archive_read_support_filter_xz(a);
-    }
-    return ARCHIVE_FATAL;
+    archive_read_support_format_empty(a);
+    archive_read_support_format_tar(a);
+    return kind == ArchiveKind::tarGz ? archive_read_support_filter_gzip(a) : archive_read_support_filter_xz(a);
 }
 
 // Without a compressor that recognised the stream libarchive reads it as it
@@ -68,13 +68,6 @@ Error checkCompressor(struct archive* a, ArchiveKind kind) {
     if (kind == ArchiveKind::tarXz && archive_filter_code(a, 0) != ARCHIVE_FILTER_XZ)
         return Error("xz: invalid header");
     return {};
-}
-
-// A zip of no entries is its end record alone, which libarchive's reader does
-// not take for a zip.
-bool holdsNoEntries(int fd) {
-    char head[4];
-    return ::pread(fd, head, sizeof head, 0) == sizeof head && std::string_view(head, 4) == "PK\x05\x06";
 }
 
 // Names that an archive marks as UTF-8 reach us through the thread's locale:
@@ -103,17 +96,14 @@ Error unpackArchive(ArchiveKind kind, const std::string& archive, const std::str
     // Only a regular file: a FIFO would hold the request for good.
     auto fd = openRegular(archive);
     if (!fd) return fd.error();
+    if (kind == ArchiveKind::zip) return unpackZip(fd->get(), destination);
     Utf8Names names;
     std::unique_ptr<struct archive, ArchiveFree> owner(archive_read_new());
     struct archive* a = owner.get();
     if (setUp(a, kind) != ARCHIVE_OK) return readError(a);
-    if (archive_read_open_fd(a, fd->get(), 64 << 10) != ARCHIVE_OK) {
-        if (kind == ArchiveKind::zip && holdsNoEntries(fd->get())) return {};
-        return readError(a);
-    }
+    if (archive_read_open_fd(a, fd->get(), 64 << 10) != ARCHIVE_OK) return readError(a);
     if (Error e = checkCompressor(a, kind)) return e;
 
-    const bool zip = kind == ArchiveKind::zip;
     archive_entry* entry;
     for (;;) {
         int rc = archive_read_next_header(a, &entry);
@@ -126,13 +116,13 @@ Error unpackArchive(ArchiveKind kind, const std::string& archive, const std::str
         auto path = resolveRequestPath(destination, {name ? name : ""});
         if (!path) return path.error();
         if (type == AE_IFDIR) {
-            Error e = mkdirAll(*path, 0755);
-            if (e && !zip) return e;
+            if (Error e = mkdirAll(*path, 0755)) return e;
             continue;
         }
-        Error e = mkdirAll(parentDir(*path), 0755);
-        if (e && !zip) return e;
-        if (Error w = writeFile(a, *path, zip ? 0666 : archive_entry_perm(entry) & 0777)) return w;
+        if (Error e = mkdirAll(parentDir(*path), 0755)) return e;
+        Error e = writeUnpackedFile(*path, archive_entry_perm(entry) & 0777,
+                                    [&](int out) { return copyEntry(a, out, *path); });
+        if (e) return e;
     }
 }
 

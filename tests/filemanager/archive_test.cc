@@ -55,7 +55,6 @@ if path.endswith('.zip'):
         link = zipfile.ZipInfo('zlink')
         link.external_attr = 0o120777 << 16
         z.writestr(link, '/')
-        z.writestr('zlink/through.txt', 't')
 else:
     with tarfile.open(path, 'w:gz') as t:
         def add(name, kind=tarfile.REGTYPE, data=b'', link=''):
@@ -150,6 +149,166 @@ TEST_F(Archives, TarReadByIndependentReaders) {
     }
 }
 
+// The tar headers as they are in the stream, so nothing a reader tidies
+// (a trailing slash on a folder's name) is hidden: name, type and size of
+// each, and the records of an extended header.
+const char* const kRawTar = R"(
+import gzip, lzma, sys
+path = sys.argv[1]
+data = (gzip.open if path.endswith('.gz') else lzma.open)(path).read()
+off = 0
+while data[off:off + 512] != bytes(512):
+    h = data[off:off + 512]
+    size = int(h[124:136].rstrip(b'\0 ') or b'0', 8)
+    name, prefix, kind = h[:100].rstrip(b'\0'), h[345:500].rstrip(b'\0'), chr(h[156])
+    body = data[off + 512:off + 512 + size]
+    if kind == 'x':
+        print(kind, body)
+    else:
+        print(kind, size, (prefix + b'/' if prefix else b'') + name)
+    off += 512 + (size + 511) // 512 * 512
+assert data[off:] == bytes(1024), len(data) - off
+)";
+
+TEST_F(Archives, TarHeadersAsWritten) {
+    const std::string deep = "docs/" + std::string(60, 'd') + "/" + std::string(60, 'e');
+    const std::string longName = std::string(110, 'n');
+    ws.write(deep + "/f.txt", "deep");
+    ws.write("docs/" + longName, "long");
+    const std::string raw =
+        "0 4 b'x.log'\n"
+        "5 0 b'docs'\n"
+        "0 5 b'docs/a.txt'\n"
+        "5 0 b'docs/" + std::string(60, 'd') + "'\n"
+        "5 0 b'" + deep + "'\n"
+        "0 4 b'" + deep + "/f.txt'\n"
+        "5 0 b'docs/empty'\n"
+        "6 0 b'docs/fifo'\n"
+        "2 0 b'docs/link'\n"
+        "x b'" + std::to_string(longName.size() + 15) + " path=docs/" + longName + "\\n'\n"
+        "0 4 b'docs/" + longName.substr(0, 95) + "'\n"
+        "5 0 b'docs/sub'\n"
+        "0 4 b'docs/sub/b.txt'\n"
+        "x b'23 path=docs/\\xc3\\xbcn\\xc3\\xaf.txt\\n'\n"
+        "0 3 b'docs/n.txt'\n";
+    for (const char* format : {"tar.gz", "tar.xz"}) {
+        SCOPED_TRACE(format);
+        std::string tar = pack(format, std::string("h.") + format);
+        EXPECT_EQ(python({kRawTar, tar}), raw);
+        EXPECT_TRUE(toolSays({"tar", "-tf", tar}));
+        const std::string listed = python({kList, tar});
+        EXPECT_NE(listed.find("docs/" + longName + " file 0o644 root b'long'"), std::string::npos) << listed;
+        EXPECT_NE(listed.find(deep + "/f.txt file 0o644 root b'deep'"), std::string::npos) << listed;
+    }
+}
+
+// Entries of many buffers' worth, packed and read back by Python against
+// the files themselves: what the compressor was fed across its chunks.
+TEST_F(Archives, LargeEntriesComeBackWhole) {
+    std::string noise;
+    for (unsigned i = 0, x = 3; i < 300000; ++i) noise += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    ws.write("big/noise.bin", noise);
+    std::string text;
+    while (text.size() < (1u << 20)) text += fmt::format("line {} of a long text\n", text.size());
+    ws.write("big/text.txt", text);
+    const char* const compare = R"(
+import os, sys, tarfile, zipfile
+path, root = sys.argv[1], sys.argv[2]
+if path.endswith('.zip'):
+    with zipfile.ZipFile(path) as z:
+        for n in z.namelist():
+            print(n, z.read(n) == open(os.path.join(root, n), 'rb').read())
+else:
+    with tarfile.open(path) as t:
+        for m in t.getmembers():
+            if m.isreg():
+                print(m.name, t.extractfile(m).read() == open(os.path.join(root, m.name), 'rb').read())
+)";
+    for (const char* format : {"zip", "tar.gz", "tar.xz"}) {
+        SCOPED_TRACE(format);
+        const std::string target = std::string("big.") + format;
+        expectReply(compress(ws.opts, fmt::format(R"({{"paths":["big"],"target":"{}","format":"{}"}})", target, format)),
+                    200, kOk);
+        EXPECT_EQ(python({compare, ws.path(target), ws.opts.dir}), "big/noise.bin True\nbig/text.txt True\n");
+    }
+    EXPECT_TRUE(toolSays({"unzip", "-tq", ws.path("big.zip")}));
+}
+
+// Zip entries as they are stored: a backslash is part of a name, an entry
+// marked as a link is a file holding the link's text, and only Store and
+// Deflate are read.
+TEST_F(Archives, ZipNamesLinksAndMethods) {
+    ws.mkdir("z");
+    python({"import sys, zipfile\n"
+            "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+            "    z.writestr('unix\\\\slash.txt', 'bs')\n"
+            "    z.writestr('..\\\\..\\\\up.txt', 'up')\n"
+            "    link = zipfile.ZipInfo('zlink')\n"
+            "    link.external_attr = 0o120777 << 16\n"
+            "    z.writestr(link, 'target/path')\n",
+            ws.path("z/names.zip")});
+    expectReply(decompress(ws.opts, R"({"archive":"names.zip","target":"z"})"), 200, kOk);
+    EXPECT_EQ(folderNames(ws.path("z")),
+              (std::set<std::string>{"names.zip", "unix\\slash.txt", "..\\..\\up.txt", "zlink"}));
+    EXPECT_EQ(ws.read("z/unix\\slash.txt"), "bs");
+    EXPECT_EQ(ws.read("z/..\\..\\up.txt"), "up");
+    struct stat st;
+    ASSERT_EQ(::lstat(ws.path("z/zlink").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(st.st_mode & 0777, 0644u);
+    EXPECT_EQ(ws.read("z/zlink"), "target/path");
+
+    for (const char* method : {"ZIP_BZIP2", "ZIP_LZMA"}) {
+        SCOPED_TRACE(method);
+        const std::string dir = std::string("m-") + method;
+        ws.mkdir(dir);
+        python({fmt::format("import sys, zipfile\n"
+                            "with zipfile.ZipFile(sys.argv[1], 'w', zipfile.ZIP_DEFLATED) as z:\n"
+                            "    z.writestr('before.txt', 'b')\n"
+                            "    z.writestr(zipfile.ZipInfo('packed.txt'), 'p' * 100, zipfile.{})\n"
+                            "    z.writestr('after.txt', 'a')\n",
+                            method),
+                ws.path(dir + "/m.zip")});
+        expectReply(decompress(ws.opts, fmt::format(R"({{"archive":"m.zip","target":"{}"}})", dir)), 500,
+                    "{\"error\":\"zip: unsupported compression algorithm\",\"success\":false}\n");
+        EXPECT_EQ(folderNames(ws.path(dir)), (std::set<std::string>{"m.zip", "before.txt"}));
+    }
+}
+
+// A tar entry cut short: a new file keeps exactly the bytes that came, a file
+// it would have replaced keeps its old content.
+TEST_F(Archives, ATarEntryCutShort) {
+    std::string content;
+    for (unsigned i = 0, x = 7; i < 100000; ++i) content += static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    ws.write("cut/big.bin", content);
+    const char* const cutTar = R"(
+import gzip, io, sys, tarfile
+buf = io.BytesIO()
+with tarfile.open(fileobj=buf, mode='w') as t:
+    t.add(sys.argv[1], arcname='big.bin')
+data = buf.getvalue()
+with tarfile.open(fileobj=io.BytesIO(data)) as t:
+    start = t.getmember('big.bin').offset_data
+open(sys.argv[2], 'wb').write(gzip.compress(data[:start + int(sys.argv[3])]))
+)";
+    for (size_t cut : {30000u, 70000u}) {
+        for (bool existing : {false, true}) {
+            const std::string dir = fmt::format("un-{}-{}", cut, existing);
+            SCOPED_TRACE(dir);
+            ws.mkdir(dir);
+            if (existing) ws.write(dir + "/big.bin", "old");
+            python({cutTar, ws.path("cut/big.bin"), ws.path(dir + "/c.tar.gz"), std::to_string(cut)});
+            Reply r = decompress(ws.opts, fmt::format(R"({{"archive":"c.tar.gz","target":"{}"}})", dir));
+            EXPECT_EQ(r.status, 500);
+            EXPECT_EQ(r.body, "{\"error\":\"Truncated tar archive\",\"success\":false}\n");
+            const std::string kept = fileBytes(ws.path(dir + "/big.bin"));
+            EXPECT_EQ(kept.size(), existing ? 3u : cut);
+            EXPECT_TRUE(kept == (existing ? "old" : content.substr(0, cut)));
+            EXPECT_EQ(folderNames(ws.path(dir)), (std::set<std::string>{"big.bin", "c.tar.gz"}));
+        }
+    }
+}
+
 TEST_F(Archives, RoundTripKeepsContentAndGivesTheModesItShould) {
     struct Case {
         const char* archive;
@@ -188,7 +347,7 @@ TEST_F(Archives, HostileEntriesLandInsideTheDestination) {
     EXPECT_EQ(ws.read("in/deep/out/through.txt"), "t");  // "out" became a directory, never a link
     EXPECT_EQ(ws.read("in/deep/zip-climb.txt"), "c");
     EXPECT_EQ(ws.read("in/deep/zip-abs.txt"), "a");
-    EXPECT_EQ(ws.read("in/deep/zlink/through.txt"), "t");
+    EXPECT_EQ(ws.read("in/deep/zlink"), "/");  // a file holding the link's text, never a link
     EXPECT_TRUE(ws.exists("in/deep/old"));
     for (const char* never : {"in/deep/hard", "in/deep/dev", "in/climb.txt", "climb.txt", "through.txt"})
         EXPECT_FALSE(ws.exists(never)) << never;
@@ -322,7 +481,7 @@ TEST_F(Archives, DamagedEntriesLeaveTheFilesTheyWouldReplace) {
             ws.path("crc/bad.zip")});
     r = decompress(ws.opts, R"({"archive":"bad.zip","target":"crc"})");
     EXPECT_EQ(r.status, 500);
-    EXPECT_NE(r.body.find("CRC"), std::string::npos) << r.body;
+    EXPECT_EQ(r.body, "{\"error\":\"zip: checksum error\",\"success\":false}\n");
     EXPECT_EQ(ws.read("crc/notes.txt"), "old notes");
     EXPECT_EQ(folderNames(ws.path("crc")), (std::set<std::string>{"bad.zip", "notes.txt"}));
 }
