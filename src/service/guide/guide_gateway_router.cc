@@ -51,7 +51,7 @@ platform::Error SetTransparentGateway(const platform::Context& ctx, const models
     if (platform::Error e = uciSetDNSWithoutCommit(ctx, "lan", "manual", *dns)) return e;
     (void)utils::BatchRun(ctx, req.Dhcp6c ? kLan6Client : std::vector<std::string>{"uci -q delete network.lan6"}, 0);
     bool firewall = uciSetLanMasq(ctx, req.EnableNat);
-    return utils::UciCommitAndApply(ctx, commitPackages(firewall, true));
+    return utils::UciCommitAndApplyChecked(ctx, commitPackages(firewall, true));
 }
 
 platform::Error GuidePostGatewayRouter(const platform::Context& ctx, platform::io::Reader& body) {

@@ -60,7 +60,8 @@ platform::Error uciSetDNSWithoutCommit(const platform::Context& ctx, std::string
                            "uci del network.lan.peerdns"},
                           0);
     if (dnsProto != "manual" || servers.empty()) return {};
-    std::vector<std::string> lines = {fmt::format("uci del network.{}.dns", iface),
+    // The old list may be absent; every line after its removal counts.
+    std::vector<std::string> lines = {fmt::format("uci del network.{}.dns", iface), utils::kStopOnFailure,
                                       fmt::format("uci set network.{}.peerdns=0", iface)};
     for (const auto& server : servers) {
         if (!server.empty())

@@ -25,10 +25,13 @@ platform::Result<std::string> batchWord(const std::string& value) {
 platform::Error uciSetPppoeWithoutCommit(const platform::Context& ctx, const std::string& quotedAccount,
                                          const std::string& quotedPassword) {
     return utils::BatchRun(ctx,
-                           {"uci set network.wan.proto='pppoe'", "uci -q batch <<-'EOF' > /dev/null",
-                            "set network.wan.username=" + quotedAccount, "set network.wan.password=" + quotedPassword,
-                            "EOF", "uci del network.wan.dns", "uci del network.wan.peerdns",
-                            "uci del network.wan.defaultroute", "uci set network.lan.defaultroute=0"},
+                           {utils::kStopOnFailure, "uci set network.wan.proto='pppoe'",
+                            "uci -q batch <<-'EOF' > /dev/null", "set network.wan.username=" + quotedAccount,
+                            "set network.wan.password=" + quotedPassword, "EOF",
+                            // Options that may be absent.
+                            utils::kGoOnFailure, "uci del network.wan.dns", "uci del network.wan.peerdns",
+                            "uci del network.wan.defaultroute", utils::kStopOnFailure,
+                            "uci set network.lan.defaultroute=0"},
                            0);
 }
 

@@ -17,7 +17,7 @@ std::string protoLines(const std::string& proto) {
            proto;
 }
 const std::string kDropAddress = "uci del network.wan.ipaddr\nuci del network.wan.netmask";
-const std::string kManualDns = "uci del network.wan.dns\nuci set network.wan.peerdns=0";
+const std::string kManualDns = "uci del network.wan.dns\nset -e\nuci set network.wan.peerdns=0";
 const std::string kNoLan6 = "uci -q delete network.lan6";
 const std::string kMasqOff = "uci -q set 'firewall.@zone[1].masq='";
 const std::string kDhcpServer =
@@ -130,7 +130,7 @@ TEST(GuideClientMode, PostFailures) {
     {
         SCOPED_TRACE("the commit fails");
         Router router;
-        router.fake.on([](const auto& c) { return testsupport::scriptOf(c).starts_with("uci commit"); },
+        router.fake.on([](const auto& c) { return testsupport::scriptOf(c).starts_with("set -e\nuci commit"); },
                        Reply{"", "", 1});
         router.answerTheRest();
         Body b(body);

@@ -20,7 +20,7 @@ const std::string kLanAddress =
     "uci set network.lan.netmask='255.255.255.0'";
 const std::string kLanGateway = "uci set network.lan.gateway='192.168.1.1'";
 const std::string kLanDns =
-    "uci del network.lan.dns\nuci set network.lan.peerdns=0\nuci add_list network.lan.dns='192.168.1.1'";
+    "uci del network.lan.dns\nset -e\nuci set network.lan.peerdns=0\nuci add_list network.lan.dns='192.168.1.1'";
 
 TEST(GuideGatewayRouter, PostRewritesTheLan) {
     struct Case {

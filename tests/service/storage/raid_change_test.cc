@@ -140,7 +140,7 @@ TEST_F(RaidChange, DeleteUnmountsStopsClearsAndRecordsStepByStep) {
           {},
           "ok",
           {"umount '/mnt/raid'", stop, "rm '/dev/md0'", "uci del mdadm.@array[0]", "mdadm -Ds",
-           "uci commit mdadm\n/etc/init.d/mdadm enable\n"}}},
+           "uci commit mdadm", "/etc/init.d/mdadm enable"}}},
         {"umount ",
          {body.c_str(),
           {"", "umount: /mnt/raid: target is busy.\n", 32},
@@ -171,7 +171,7 @@ TEST_F(RaidChange, AnInactiveArraysFirstMemberIsItsOwn) {
                 {},
                 "ok",
                 {stop, "rm '/dev/md127'", "uci del mdadm.@array[0]", "mdadm -Ds",
-                 "uci commit mdadm\n/etc/init.d/mdadm enable\n"}});
+                 "uci commit mdadm", "/etc/init.d/mdadm enable"}});
     const std::string remove =
         "mdadm --manage '/dev/md127' --fail '/dev/sdx1'\nmdadm --manage '/dev/md127' "
         "--remove '/dev/sdx1'\n";

@@ -104,11 +104,11 @@ TEST_F(RaidCreate, PreparesMembersCreatesRecordsFormatsAndMounts) {
                             erase("/dev/nvme0n1"), raidPart("/dev/nvme0n1"), create, "uci del mdadm.@array[0]",
                             "mdadm -Ds", addArray("/dev/md0", "3b7c1a2e:4f5d6a7b:8c9d0e1f:2a3b4c5d"),
                             addArray("/dev/md2", "0a0b0c0d:11121314:21222324:3132"),
-                            "uci commit mdadm\n/etc/init.d/mdadm enable\n", "mkfs.ext4 -F '/dev/md2'",
+                            "uci commit mdadm", "/etc/init.d/mdadm enable", "mkfs.ext4 -F '/dev/md2'",
                             "sh /usr/libexec/blockphy.sh md2",
-                            "test -d '/mnt/raid_md2' || mkdir -p '/mnt/raid_md2'\nbusybox mount '/dev/md2' "
+                            "set -e\ntest -d '/mnt/raid_md2' || mkdir -p '/mnt/raid_md2'\nbusybox mount '/dev/md2' "
                             "'/mnt/raid_md2'\n",
-                            storagetest::newFstabEntry("a2a2", "/mnt/raid_md2"), "uci commit fstab\nblock mount\n"));
+                            storagetest::newFstabEntry("a2a2", "/mnt/raid_md2"), "set -e\nuci commit fstab\nblock mount\n"));
 }
 
 TEST_F(RaidCreate, AFailedCreationRemovesTheNodeAndRecordsNothing) {
