@@ -10,6 +10,7 @@
 #include "service/storage/partition_mount.h"
 #include "service/storage/prepared_machine.h"
 #include "service/storage/recorded_machine.h"
+#include "support/stub_shell.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ protected:
     }
 
     testsupport::FixtureTree fx_;
+    testsupport::StubShell shell_;  // before the fake executor: it runs bash for real
     testsupport::FakeExecutor fake_;
     StagedMachine m_{fake_};
 };
@@ -350,6 +352,21 @@ TEST_F(DiskPrepare, MountAtAChosenPlace) {
         call<service::NasDiskPartitionMount>(R"({"mountPoint":"  /srv/my data ","path":"/dev/sdb1","uuid":"0ld"})");
     EXPECT_THAT(got, testing::HasSubstr(R"("mountPoint":"/srv/my data")"));
     EXPECT_EQ(m_.changes(), m_.declared());
+}
+
+// The fstab entry's target line fails in the middle of its script: the disk is mounted, but the
+// request is not answered as done, and nothing is committed for the next boot.
+TEST_F(DiskPrepare, AMountWhoseTargetIsNotRecordedFails) {
+    machine({{withSystemDisk(usbDisk("/mnt/old", "0ld")), "", "", ""}, {withSystemDisk(usbDisk("", "0ld")), "", "", ""}});
+    m_.moves("umount '/mnt/old'", 1);
+    m_.moves("set -e\ntest -d '/mnt/new' || mkdir -p '/mnt/new'\nbusybox mount '/dev/sdb1' '/mnt/new'\n", 1);
+    const std::string entry = storagetest::newFstabEntry("0ld", "/mnt/new");
+    fake_.on([&](const platform::exec::Command& c) { return testsupport::scriptOf(c) == entry; }, shell_.reply());
+    shell_.failing = "uci set fstab.@mount[-1].target=/mnt/new";
+    EXPECT_EQ(call<service::NasDiskPartitionMount>(R"({"mountPoint":"/mnt/new","path":"/dev/sdb1","uuid":"0ld"})"),
+              "error: add fstab failed");
+    EXPECT_THAT(m_.changes(), ElementsAre("umount '/mnt/old'", m_.declared()[1], entry));
+    EXPECT_EQ(shell_.calls().back(), "uci set fstab.@mount[-1].target=/mnt/new");
 }
 
 TEST_F(DiskPrepare, MountRefusesWithoutRunningAnything) {
