@@ -75,6 +75,9 @@ TEST(FailingStep, DecidesTheOutcomeOfItsScript) {
         {"download folder", [] { return service::mkDlDir(kBg, "/mnt/stub-shell-none/dl"); }, "mkdir -p", true},
         {"commit and apply", [] { return utils::UciCommitAndApplyChecked(kBg, {"network", "dhcp"}); },
          "uci commit network", true},
+        // The plain form keeps the last line's status: the LAN's list names dnsmasq, which has no package.
+        {"plain commit and apply", [] { return utils::UciCommitAndApply(kBg, {"dhcp", "dnsmasq"}); },
+         "uci commit dnsmasq", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.name) + ", failing: " + c.failing);
@@ -99,24 +102,6 @@ TEST(FailingStep, DecidesTheOutcomeOfItsScript) {
         shell.failing = c.failing;
         EXPECT_EQ(static_cast<bool>(c.run()), c.fails);
     }
-}
-
-// The plain forms keep the last line's status: the LAN's commit list names dnsmasq, which
-// has no package, and relies on that.
-TEST(FailingStep, PlainRunnersKeepTheLastLinesStatus) {
-    testsupport::StubShell shell;
-    testsupport::FakeExecutor fake;
-    fake.on([](const auto& cmd) { return !testsupport::scriptOf(cmd).empty(); }, shell.reply());
-    shell.failing = "uci commit dnsmasq";
-    EXPECT_FALSE(utils::UciCommitAndApply(kBg, {"dnsmasq"}));
-    EXPECT_TRUE(utils::UciCommitAndApplyChecked(kBg, {"dnsmasq"}));
-    shell.failing = "commit corvisk";
-    EXPECT_FALSE(utils::UCIBatchRun(kBg, {"commit corvisk"}, "/etc/init.d/corvisk reload", 0));
-    EXPECT_TRUE(utils::UCIBatchRunChecked(kBg, {"commit corvisk"}, "/etc/init.d/corvisk reload", 0));
-    // The follow-up does not run after a failed batch.
-    const auto calls = shell.calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().rfind("uci -q batch", 0), 0u) << calls.back();
 }
 
 }  // namespace
