@@ -37,6 +37,9 @@ Error errorOf(const platform::Result<T>& r) {
 
 Error addFstabError(const std::string& uuid) { return errorOf(service::addFstab(kBg, uuid, "/mnt/new", false)); }
 
+const service::InterfaceSetting kStatic{
+    .proto = "static", .ip = "203.0.113.5", .mask = "255.255.255.0", .gateway = "203.0.113.1"};
+
 struct StepCase {
     const char* name;
     std::function<Error()> run;
@@ -57,26 +60,39 @@ TEST(FailingStep, DecidesTheOutcomeOfItsScript) {
         {"mdadm list", [] { return service::gen_mdadm_config(kBg); }, "uci commit mdadm", true},
         {"mdadm list", [] { return service::gen_mdadm_config(kBg); }, "/etc/init.d/mdadm enable", false},
         // Sharing: the service's reload or restart must not hide a change that was not saved.
-        {"share user",
-         [] { return withBody(service::ShareUserCreate, R"({"userName":"bob","password":"pw"})"); },
+        {"share user", [] { return withBody(service::ShareUserCreate, R"({"userName":"bob","password":"pw"})"); },
          "commit corvisk", true},
         {"samba options",
          [] { return withBody(service::ShareSambaConfigUpdate, R"({"workgroup":"W","description":"D"})"); },
          "commit samba4", true},
-        {"remote-file switch", [] { return errorOf(service::NasServiceMelkoryEnable(kBg)); },
-         "uci commit melkory", true},
+        {"remote-file switch", [] { return errorOf(service::NasServiceMelkoryEnable(kBg)); }, "uci commit melkory",
+         true},
         // The guide.
-        {"tunnel token", [] { return withBody(service::GuidePostZUNMESH, R"({"token":"t0k"})"); },
-         "uci commit zunmesh", true},
+        {"tunnel token", [] { return withBody(service::GuidePostZUNMESH, R"({"token":"t0k"})"); }, "uci commit zunmesh",
+         true},
         {"manual DNS", [] { return service::uciSetDNSWithoutCommit(kBg, "wan", "manual", {"9.9.9.9"}); },
          "uci set network.wan.peerdns=0", true},
         {"manual DNS", [] { return service::uciSetDNSWithoutCommit(kBg, "wan", "manual", {"9.9.9.9"}); },
          "uci del network.wan.dns", false},
+        {"static address", [] { return service::uciSetInterfaceWithoutCommit(kBg, "wan", kStatic); },
+         "uci set network.wan.ipaddr=", true},
+        {"static address", [] { return service::uciSetInterfaceWithoutCommit(kBg, "wan", kStatic); },
+         "uci set network.wan.gateway=", true},
+        {"static address", [] { return service::uciSetInterfaceWithoutCommit(kBg, "wan", kStatic); },
+         "uci del network.wan.ipaddr", false},
+        {"static address", [] { return service::uciSetInterfaceWithoutCommit(kBg, "wan", kStatic); },
+         "uci set network.lan.defaultroute=0", false},  // a LAN without that section: only a warning
         {"download folder", [] { return service::mkDlDir(kBg, "/mnt/stub-shell-none/dl"); }, "mkdir -p", true},
-        {"commit and apply", [] { return utils::UciCommitAndApplyChecked(kBg, {"network", "dhcp"}); },
+        {"commit and apply",
+         [] {
+             return utils::UciCommitAndApplyChecked(kBg, {"network", "dhcp"});
+         },
          "uci commit network", true},
         // The plain form keeps the last line's status: the LAN's list names dnsmasq, which has no package.
-        {"plain commit and apply", [] { return utils::UciCommitAndApply(kBg, {"dhcp", "dnsmasq"}); },
+        {"plain commit and apply",
+         [] {
+             return utils::UciCommitAndApply(kBg, {"dhcp", "dnsmasq"});
+         },
          "uci commit dnsmasq", false},
     };
     for (const auto& c : cases) {

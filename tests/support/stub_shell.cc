@@ -37,7 +37,9 @@ std::string prelude(const std::string& script, const StubShell& shell) {
 command_not_found_handle() { __stub "$@"; }
 )";
     // Absolute command words never reach PATH: each becomes a function of its own name.
-    auto wordChar = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '/' || c == '-'; };
+    auto wordChar = [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '.' || c == '/' || c == '-';
+    };
     std::set<std::string> words;
     for (size_t i = 0; i < script.size(); ++i) {
         if (script[i] != '/' || (i > 0 && std::string_view(" \t\n;&|(").find(script[i - 1]) == std::string_view::npos))
@@ -68,17 +70,16 @@ platform::exec::Output StubShell::run(const platform::Context& ctx, const platfo
         ADD_FAILURE() << "StubShell runs shell text only: " << commandText(cmd);
         return {{}, {}, platform::Error("not shell text")};
     }
-    platform::exec::Command wrapped{{"env", "-i", "PATH=" + dir_ + "/path", "STUB_LOG=" + dir_ + "/calls",
-                                     "STUB_FAIL=" + failing, "/bin/bash"},
-                                    prelude(script, *this) + script + (script.ends_with('\n') ? "" : "\n"),
-                                    cmd.mergeOutput};
+    platform::exec::Command wrapped{
+        {"env", "-i", "PATH=" + dir_ + "/path", "STUB_LOG=" + dir_ + "/calls", "STUB_FAIL=" + failing, "/bin/bash"},
+        prelude(script, *this) + script + (script.ends_with('\n') ? "" : "\n"),
+        cmd.mergeOutput};
     return real_.run(ctx, wrapped);
 }
 
 Reply StubShell::reply() const {
-    return Reply{.run = [this](const platform::Context& ctx, const platform::exec::Command& cmd) {
-        return run(ctx, cmd);
-    }};
+    return Reply{
+        .run = [this](const platform::Context& ctx, const platform::exec::Command& cmd) { return run(ctx, cmd); }};
 }
 
 std::vector<std::string> StubShell::calls() const {

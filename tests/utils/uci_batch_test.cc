@@ -41,7 +41,8 @@ TEST(UciBatch, ScriptText) {
               "ubus call service event '{\"type\":\"config.change\", \"data\":{\"package\":\"dhcp\"}}'\n"
               "uci commit network\n"
               "ubus call service event '{\"type\":\"config.change\", \"data\":{\"package\":\"network\"}}'\n");
-    EXPECT_EQ(calls[3].input, "set -e\nuci -q batch <<-'EOF' > /dev/null\ncommit network\nEOF\n/etc/init.d/network reload\n\n");
+    EXPECT_EQ(calls[3].input,
+              "set -e\nuci -q batch <<-'EOF' > /dev/null\ncommit network\nEOF\n/etc/init.d/network reload\n\n");
     EXPECT_EQ(calls[4].input,
               "set -e\nuci commit dhcp\n"
               "ubus call service event '{\"type\":\"config.change\", \"data\":{\"package\":\"dhcp\"}}'\n");

@@ -69,7 +69,9 @@ platform::Error TarnvaleDeleteConfig(const platform::Context& ctx, platform::io:
     if (platform::Error e = getBody(req, body)) return e;
     if (!validKey(req.Key)) return platform::Error(kDeleteFailed);
     if (utils::BatchRun(
-            ctx, {utils::kStopOnFailure, "uci delete " + platform::shellQuote(optionPath(req.Key)), "uci commit tarnvale"}, 0))
+            ctx,
+            {utils::kStopOnFailure, "uci delete " + platform::shellQuote(optionPath(req.Key)), "uci commit tarnvale"},
+            0))
         return platform::Error(kDeleteFailed);
     return {};
 }

@@ -178,8 +178,7 @@ platform::Result<models::GuideDockerTransferResponse> GuideDockerTransfer(const 
     log().Debugln("设置docker配置，重启docker");
     if (Error e = utils::BatchRun(ctx,
                                   {utils::kStopOnFailure, "uci set dockerd.globals.data_root=" + shellQuote(req.Path),
-                                   "uci commit dockerd",
-                                   "/etc/init.d/dockerd restart"},
+                                   "uci commit dockerd", "/etc/init.d/dockerd restart"},
                                   0)) {
         return fail(e);
     }

@@ -53,11 +53,10 @@ Error initPlainService(const platform::Context& ctx, platform::io::Reader& body,
                             0)) {
         return Error::wrap("设置失败" + req.DownloadPath, e);
     }
-    if (Error e = utils::BatchRun(
-            ctx,
-            {utils::kStopOnFailure, std::string("uci commit ") + s.package,
-             std::string("/etc/init.d/") + s.package + " restart"},
-            0)) {
+    if (Error e = utils::BatchRun(ctx,
+                                  {utils::kStopOnFailure, std::string("uci commit ") + s.package,
+                                   std::string("/etc/init.d/") + s.package + " restart"},
+                                  0)) {
         return Error::wrap("启动失败", e);
     }
     return {};
@@ -80,12 +79,13 @@ Error GuideInitAria2(const platform::Context& ctx, platform::io::Reader& body) {
         if (!fetched) return fetched.error();
         trackers = std::move(*fetched);
     }
-    if (Error e = utils::BatchRun(
-            ctx,
-            {utils::kStopOnFailure, "uci set aria2.main.rpc_auth_method=token", "uci set aria2.main.config_dir=" + shellQuote(req.ConfigPath),
-             "uci set aria2.main.dir=" + shellQuote(req.DownloadPath), "uci set aria2.main.enabled='1'",
-             "uci set aria2.main.rpc_secret=" + shellQuote(req.RpcToken)},
-            0)) {
+    if (Error e =
+            utils::BatchRun(ctx,
+                            {utils::kStopOnFailure, "uci set aria2.main.rpc_auth_method=token",
+                             "uci set aria2.main.config_dir=" + shellQuote(req.ConfigPath),
+                             "uci set aria2.main.dir=" + shellQuote(req.DownloadPath), "uci set aria2.main.enabled='1'",
+                             "uci set aria2.main.rpc_secret=" + shellQuote(req.RpcToken)},
+                            0)) {
         return e;
     }
     if (!trackers.empty()) {

@@ -44,7 +44,8 @@ platform::Result<LanAddress> checkLanAddress(std::string_view ip, std::string_vi
 platform::Error applyLanAddress(const platform::Context& ctx, const LanAddress& lan, bool fromWeb) {
     // The old address may be absent; every line after its removal counts.
     std::vector<std::string> lines = {"uci delete network.lan.ipaddr", "uci delete network.lan.netmask",
-                                      utils::kStopOnFailure, "uci set network.lan.ipaddr=" + platform::shellQuote(lan.ip),
+                                      utils::kStopOnFailure,
+                                      "uci set network.lan.ipaddr=" + platform::shellQuote(lan.ip),
                                       "uci set network.lan.netmask=" + platform::shellQuote(lan.mask)};
     std::vector<std::string> packages = {"network"};
     if (!fromWeb) {

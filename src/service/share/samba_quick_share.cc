@@ -77,7 +77,8 @@ platform::Error createShare(const platform::Context& ctx, const models::NasSamba
     if (anyControlChar({req.ShareName, req.RootPath, req.Username, req.Password}) || !shareSectionName(req.ShareName))
         return platform::Error(kShareInvalidParams);
     if (platform::Error e = checkShareUser(req.Username)) return e;
-    if (platform::Error e = utils::BatchRun(ctx, {utils::kStopOnFailure, "uci commit samba4", "/etc/init.d/samba4 restart"}, 0))
+    if (platform::Error e =
+            utils::BatchRun(ctx, {utils::kStopOnFailure, "uci commit samba4", "/etc/init.d/samba4 restart"}, 0))
         return e;
     (void)uci::LoadConfig("samba4", true);
     // The share works without the edit; a template that cannot be edited only costs root access.

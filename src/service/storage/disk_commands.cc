@@ -31,10 +31,10 @@ Error mountDevice(const platform::Context& ctx, const std::string& device, const
     if (device.empty() || mountPoint.empty())
         return Error("mount param missing,path:" + device + " mountPoint:" + mountPoint);
     const std::string dir = shellQuote(mountPoint);
-    auto [out, err, e] = utils::BatchOutErr(
-        ctx,
-        {utils::kStopOnFailure, "test -d " + dir + " || mkdir -p " + dir, "busybox mount " + shellQuote(device) + " " + dir},
-        0);
+    auto [out, err, e] = utils::BatchOutErr(ctx,
+                                            {utils::kStopOnFailure, "test -d " + dir + " || mkdir -p " + dir,
+                                             "busybox mount " + shellQuote(device) + " " + dir},
+                                            0);
     if (e) return platform::errorf("mount '{}' '{}' failed: {}", device, mountPoint, err);
     return {};
 }

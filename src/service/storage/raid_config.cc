@@ -36,7 +36,8 @@ Error clearArrays(const platform::Context& ctx) {
 
 Error addArray(const platform::Context& ctx, const std::string& device, const std::string& uuid) {
     if (utils::BatchRun(ctx,
-                        {utils::kStopOnFailure, "uci add mdadm array", "uci set " + platform::shellQuote("mdadm.@array[-1].device=" + device),
+                        {utils::kStopOnFailure, "uci add mdadm array",
+                         "uci set " + platform::shellQuote("mdadm.@array[-1].device=" + device),
                          "uci set " + platform::shellQuote("mdadm.@array[-1].uuid=" + uuid)},
                         0))
         return Error("添加mdadm配置失败");

@@ -74,8 +74,8 @@ TEST(GuidePostDDNS, WritesTheFamilysSection) {
              tail("myddns_ipv4", "wan"));
     const auto v4Private =
         join(head("myddns_ipv4", "0", "oray.com", "'home.example.net'"),
-             {"uci set ddns.myddns_ipv4.ip_source=web", "uci set ddns.myddns_ipv4.ip_url='http://4.ipw.cn'",
-              "set +e", "uci del ddns.myddns_ipv4.ip_network", "set -e"},
+             {"uci set ddns.myddns_ipv4.ip_source=web", "uci set ddns.myddns_ipv4.ip_url='http://4.ipw.cn'", "set +e",
+              "uci del ddns.myddns_ipv4.ip_network", "set -e"},
              tail("myddns_ipv4", "wan"));
     const auto v6Public =
         join(head("myddns_ipv6", "1", "dnspod.cn", R"('a'\''b$(x)')"),

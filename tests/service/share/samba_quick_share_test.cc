@@ -200,8 +200,9 @@ TEST(SambaQuickShare, AFailingStepEndsIt) {
         router.fake.on(
             [failing](const platform::exec::Command& cmd) {
                 std::string text = testsupport::scriptOf(cmd) + (cmd.argv.size() > 3 ? cmd.argv[3] : "");
-                return failing == "/etc/init.d/samba4 restart" ? text.starts_with("set -e\nuci commit samba4\n" + failing)
-                                                               : text.find(failing) != std::string::npos;
+                return failing == "/etc/init.d/samba4 restart"
+                           ? text.starts_with("set -e\nuci commit samba4\n" + failing)
+                           : text.find(failing) != std::string::npos;
             },
             Reply{"", "", 1});
         router.answerTheRest();

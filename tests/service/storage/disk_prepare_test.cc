@@ -23,7 +23,9 @@ const std::string kPreparedSystemDisk =
         {"name":"sda1","mountpoint":"/overlay","size":7000000000,"type":"part","fstype":"ext4","path":"/dev/sda1"}]})";
 const std::map<std::string, std::string> kBootSources{{"/overlay", "/dev/sda1"}, {"/", "overlayfs:/overlay"}};
 
-std::string withSystemDisk(const std::string& sdb) { return R"({"blockdevices":[)" + kPreparedSystemDisk + "," + sdb + "]}"; }
+std::string withSystemDisk(const std::string& sdb) {
+    return R"({"blockdevices":[)" + kPreparedSystemDisk + "," + sdb + "]}";
+}
 
 // sdb as lsblk shows it with one partition.
 std::string usbDisk(const std::string& mountPoint, const std::string& uuid) {
@@ -90,12 +92,14 @@ TEST_F(DiskPrepare, InitWipesPartitionsFormatsMountsAndRecords) {
     const Shows formatted{before.lsblk, kNewExt4, "", "/dev/sdb1: UUID=\"n3w\" TYPE=\"ext4\"\n"};
     machine({before, unmounted, erased, partitioned, formatted});
     m_.moves("umount '/mnt/old'", 1);
-    m_.moves("set -e\ndd if=/dev/zero of='/dev/sdb' bs=4096 count=8192\nparted -a optimal -s '/dev/sdb' mklabel gpt\n", 2);
+    m_.moves("set -e\ndd if=/dev/zero of='/dev/sdb' bs=4096 count=8192\nparted -a optimal -s '/dev/sdb' mklabel gpt\n",
+             2);
     m_.moves("parted -a opt '/dev/sdb' mkpart primary ext4 16M 100%", 3);
     m_.moves("umount '/dev/sdb1'", 3, Reply{"", "umount: /dev/sdb1: not mounted.\n", 32});
     m_.moves("mkfs.ext4 -F '/dev/sdb1'", 4);
     m_.moves("sh /usr/libexec/blockphy.sh sdb1", 4, Reply{"usb_data\n"});
-    m_.moves("set -e\ntest -d '/mnt/usb_data' || mkdir -p '/mnt/usb_data'\nbusybox mount '/dev/sdb1' '/mnt/usb_data'\n", 4);
+    m_.moves("set -e\ntest -d '/mnt/usb_data' || mkdir -p '/mnt/usb_data'\nbusybox mount '/dev/sdb1' '/mnt/usb_data'\n",
+             4);
     m_.moves(storagetest::newFstabEntry("n3w", "/mnt/usb_data"), 4);
     m_.moves("set -e\nuci commit fstab\nblock mount\n", 4);
 
@@ -191,7 +195,9 @@ TEST_F(DiskPrepare, InitRestMakesTheLastPartitionFormatsAndMountsIt) {
     m_.moves("sh /usr/libexec/blockphy.sh sdb2", 2, Reply{"", "", 1});
     m_.moves("umount '/dev/sdb2'", 2, Reply{"", "not mounted", 32});
     m_.moves(storagetest::newFstabEntry("bbb", "/mnt/data_sdb2"), 2);
-    m_.moves("set -e\ntest -d '/mnt/data_sdb2' || mkdir -p '/mnt/data_sdb2'\nbusybox mount '/dev/sdb2' '/mnt/data_sdb2'\n", 2);
+    m_.moves(
+        "set -e\ntest -d '/mnt/data_sdb2' || mkdir -p '/mnt/data_sdb2'\nbusybox mount '/dev/sdb2' '/mnt/data_sdb2'\n",
+        2);
     m_.moves("set -e\nuci commit fstab\nblock mount\n", 2);
     fake_.onScript("df '/dev/sdb2'", {});
 
@@ -343,9 +349,11 @@ TEST_F(DiskPrepare, FormatRefusesWithoutRunningAnything) {
 }
 
 TEST_F(DiskPrepare, MountAtAChosenPlace) {
-    machine({{withSystemDisk(usbDisk("/mnt/old", "0ld")), "", "", ""}, {withSystemDisk(usbDisk("", "0ld")), "", "", ""}});
+    machine(
+        {{withSystemDisk(usbDisk("/mnt/old", "0ld")), "", "", ""}, {withSystemDisk(usbDisk("", "0ld")), "", "", ""}});
     m_.moves("umount '/mnt/old'", 1);
-    m_.moves("set -e\ntest -d '/srv/my data' || mkdir -p '/srv/my data'\nbusybox mount '/dev/sdb1' '/srv/my data'\n", 1);
+    m_.moves("set -e\ntest -d '/srv/my data' || mkdir -p '/srv/my data'\nbusybox mount '/dev/sdb1' '/srv/my data'\n",
+             1);
     m_.moves(storagetest::newFstabEntry("0ld", "/srv/my data"), 1);
     m_.moves("set -e\nuci commit fstab\nblock mount\n", 1);
     std::string got =
@@ -357,7 +365,8 @@ TEST_F(DiskPrepare, MountAtAChosenPlace) {
 // The fstab entry's target line fails in the middle of its script: the disk is mounted, but the
 // request is not answered as done, and nothing is committed for the next boot.
 TEST_F(DiskPrepare, AMountWhoseTargetIsNotRecordedFails) {
-    machine({{withSystemDisk(usbDisk("/mnt/old", "0ld")), "", "", ""}, {withSystemDisk(usbDisk("", "0ld")), "", "", ""}});
+    machine(
+        {{withSystemDisk(usbDisk("/mnt/old", "0ld")), "", "", ""}, {withSystemDisk(usbDisk("", "0ld")), "", "", ""}});
     m_.moves("umount '/mnt/old'", 1);
     m_.moves("set -e\ntest -d '/mnt/new' || mkdir -p '/mnt/new'\nbusybox mount '/dev/sdb1' '/mnt/new'\n", 1);
     const std::string entry = storagetest::newFstabEntry("0ld", "/mnt/new");

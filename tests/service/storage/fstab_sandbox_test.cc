@@ -40,7 +40,8 @@ TEST(Fstab, OneEntryPerUuid) {
          "set -e\nuci set 'fstab.@mount[0].uuid=aaa'\nuci set 'fstab.@mount[0].target=/mnt/b'\n"
          "uci set 'fstab.@mount[0].enabled=1'\n"},
         {"a named section keeps its name", "bbb", "/mnt/b", false, "/mnt/b",
-         "set -e\nuci set 'fstab.named.uuid=bbb'\nuci set 'fstab.named.target=/mnt/b'\nuci set 'fstab.named.enabled=1'\n"},
+         "set -e\nuci set 'fstab.named.uuid=bbb'\nuci set 'fstab.named.target=/mnt/b'\nuci set "
+         "'fstab.named.enabled=1'\n"},
         {"keep returns the recorded target and writes nothing", "aaa", "/mnt/b", true, "/mnt/a", ""},
         {"keep with an entry without target writes", "ddd", "/mnt/d", true, "/mnt/d",
          "set -e\nuci set 'fstab.@mount[3].uuid=ddd'\nuci set 'fstab.@mount[3].target=/mnt/d'\n"
@@ -94,8 +95,9 @@ TEST(BuildingBlocks, CommandsAndTheirFailures) {
     fake.onScript("umount '/mnt/a b'", Reply{"", "umount: can't unmount /mnt/a b: Resource busy", 1});
     fake.onScript("parted -a opt '/dev/sdq' mkpart primary ext4 16M 100%", Reply{"", "", 1});
     fake.onScript("mkfs.ext4 -F '/dev/sdq1'", Reply{"", "", 1});
-    fake.onScript("set -e\ndd if=/dev/zero of='/dev/sdq' bs=4096 count=8192\nparted -a optimal -s '/dev/sdq' mklabel gpt\n",
-                  Reply{"", "", 1});
+    fake.onScript(
+        "set -e\ndd if=/dev/zero of='/dev/sdq' bs=4096 count=8192\nparted -a optimal -s '/dev/sdq' mklabel gpt\n",
+        Reply{"", "", 1});
     fake.onScript("set -e\ntest -d '/mnt/$(x)' || mkdir -p '/mnt/$(x)'\nbusybox mount '/dev/sdq1' '/mnt/$(x)'\n",
                   Reply{"", "mount: no such device\n", 1});
     struct Case {

@@ -79,7 +79,8 @@ protected:
 };
 
 inline std::string erase(const std::string& disk) {
-    return "set -e\ndd if=/dev/zero of='" + disk + "' bs=4096 count=8192\nparted -a optimal -s '" + disk + "' mklabel gpt\n";
+    return "set -e\ndd if=/dev/zero of='" + disk + "' bs=4096 count=8192\nparted -a optimal -s '" + disk +
+           "' mklabel gpt\n";
 }
 inline std::string raidPart(const std::string& disk) {
     return "parted -a opt '" + disk + "' mkpart primary ext4 16M 100% set 1 raid on";
