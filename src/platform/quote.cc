@@ -20,6 +20,8 @@ std::string shellQuote(std::string_view word) {
 
 Result<std::string> uciQuote(std::string_view word) {
     if (word.find_first_of("\r\n") != std::string_view::npos) return fail("value holds a line break");
+    // bash drops a NUL from the here-document, so uci would store a different value.
+    if (word.find('\0') != std::string_view::npos) return fail("value holds a NUL byte");
     return shellQuote(word);
 }
 

@@ -12,7 +12,7 @@ namespace platform {
 std::string shellQuote(std::string_view word);
 
 // One word of a `uci batch` line. A line break cannot be carried inside a
-// batch line, so such a value is refused.
+// batch line, and bash drops a NUL, so such values are refused.
 Result<std::string> uciQuote(std::string_view word);
 
 }  // namespace platform

@@ -8,8 +8,6 @@
 namespace server {
 namespace {
 
-// Live sessions at once on one router are few; past this the cache is pruned.
-constexpr size_t kMaxCached = 64;
 // Uses of one confirmation that mark its session as in heavy use: a page polling once a
 // second stays below; a burst or a busy page goes past.
 constexpr int kBusyUses = 16;
@@ -57,7 +55,7 @@ bool SessionCheck::live(const platform::Context& ctx, const std::string& sid) {
     {
         std::lock_guard lock(mu_);
         if (cacheFor_.count() > 0 && cached(sid)) return true;
-        if (ctx.done()) return false;
+        if (ctx.done() || gone(sid)) return false;
         q = join(sid);
     }
     // The request's end wakes its wait. Registered without the lock: it may run at once.
@@ -81,28 +79,49 @@ size_t SessionCheck::waiting() {
     return waiting_;
 }
 
+SessionCheck::Sizes SessionCheck::sizes() {
+    std::lock_guard lock(mu_);
+    return {.known = confirmed_.size(), .gone = gone_.size(), .queued = knownQueue_.size() + queue_.size()};
+}
+
 bool SessionCheck::cached(const std::string& sid) {
     auto it = confirmed_.find(sid);
     if (it == confirmed_.end()) return false;
     auto now = now_();
     Confirmed& c = it->second;
-    if (now >= c.until) {
-        confirmed_.erase(it);
-        return false;
-    }
+    if (now >= c.until) return false;  // still known: its question goes ahead of unknown ids
     // A session in heavy use is asked about again shortly before its confirmation runs out,
     // so that its requests never all wait for the question at once.
     if (++c.uses >= kBusyUses && now >= c.until - cacheFor_ / 4 && !open_.contains(sid)) open(sid);
     return true;
 }
 
+bool SessionCheck::gone(const std::string& sid) {
+    auto it = gone_.find(sid);
+    if (it == gone_.end()) return false;
+    if (now_() < it->second) return true;
+    gone_.erase(it);
+    return false;
+}
+
 void SessionCheck::remember(const std::string& sid, std::chrono::steady_clock::time_point asked) {
-    auto now = now_();
-    if (confirmed_.size() >= kMaxCached) {
-        std::erase_if(confirmed_, [&](const auto& entry) { return entry.second.until <= now; });
-        if (confirmed_.size() >= kMaxCached) confirmed_.clear();
+    if (!confirmed_.contains(sid) && confirmed_.size() >= kMaxKnown) {
+        // The session confirmed longest ago makes room.
+        confirmed_.erase(std::min_element(confirmed_.begin(), confirmed_.end(), [](const auto& a, const auto& b) {
+            return a.second.until < b.second.until;
+        }));
     }
     confirmed_[sid] = Confirmed{.until = asked + cacheFor_};
+}
+
+void SessionCheck::rememberGone(const std::string& sid) {
+    auto now = now_();
+    if (gone_.size() >= kMaxGone) {
+        std::erase_if(gone_, [&](const auto& entry) { return entry.second <= now; });
+        // A flood of ids this large is asked about again; known sessions go first anyway.
+        if (gone_.size() >= kMaxGone) gone_.clear();
+    }
+    gone_[sid] = now + kGoneFor;
 }
 
 std::shared_ptr<SessionCheck::Question> SessionCheck::open(const std::string& sid) {
@@ -110,7 +129,7 @@ std::shared_ptr<SessionCheck::Question> SessionCheck::open(const std::string& si
     q->sid = sid;
     std::tie(q->ctx, q->cancel) = platform::withCancel(platform::Context::background());
     open_[sid] = q;
-    queue_.push_back(q);
+    (confirmed_.contains(sid) ? knownQueue_ : queue_).push_back(q);
     if (idleAskers_ == 0 && askers_.size() < kMaxAsking) askers_.emplace_back([this] { askLoop(); });
     work_.notify_one();
     return q;
@@ -128,9 +147,11 @@ std::shared_ptr<SessionCheck::Question> SessionCheck::join(const std::string& si
 bool SessionCheck::leave(const std::shared_ptr<Question>& q) {
     --waiting_;
     if (--q->waiters > 0 || q->answered) return false;
-    // A request that comes later asks anew.
+    // A request that comes later asks anew; a question nobody waits for holds no place.
     auto it = open_.find(q->sid);
     if (it != open_.end() && it->second == q) open_.erase(it);
+    std::erase(knownQueue_, q);
+    std::erase(queue_, q);
     return true;
 }
 
@@ -138,11 +159,12 @@ void SessionCheck::askLoop() {
     std::unique_lock lock(mu_);
     for (;;) {
         ++idleAskers_;
-        work_.wait(lock, [&] { return stopping_ || !queue_.empty(); });
+        work_.wait(lock, [&] { return stopping_ || !knownQueue_.empty() || !queue_.empty(); });
         --idleAskers_;
         if (stopping_) return;
-        auto q = std::move(queue_.front());
-        queue_.pop_front();
+        auto& from = knownQueue_.empty() ? queue_ : knownQueue_;
+        auto q = std::move(from.front());
+        from.pop_front();
         if (q->ctx.done()) continue;  // everyone left before its turn
         auto asked = now_();
         lock.unlock();
@@ -150,10 +172,12 @@ void SessionCheck::askLoop() {
         lock.lock();
         q->answered = true;
         q->live = live;
-        if (live && cacheFor_.count() > 0)
+        if (live) {
             remember(q->sid, asked);
-        else if (!live && !q->ctx.done())
+        } else if (!q->ctx.done()) {
             confirmed_.erase(q->sid);  // a logout seen early ends the trust at once
+            rememberGone(q->sid);
+        }
         auto it = open_.find(q->sid);
         if (it != open_.end() && it->second == q) open_.erase(it);
         q->done.notify_all();

@@ -14,6 +14,13 @@
 
 namespace utils {
 
+// The first line of a script whose every step must succeed: bash then stops at the first
+// failing command, so that one's status is the run's, not the last line's. Steps whose
+// failure means nothing (removing an option that may be absent) go between kGoOnFailure
+// and kStopOnFailure.
+inline constexpr const char* kStopOnFailure = "set -e";
+inline constexpr const char* kGoOnFailure = "set +e";
+
 // Each entry is one line of shell text. `timeoutSeconds` 0 means no limit;
 // the run is killed when it passes or when `ctx` ends ("signal: killed").
 // Errors: "empty commands", "exit status N", "signal: NAME", or why bash did not start.

@@ -20,12 +20,12 @@ platform::Error checkBatchLine(const std::string& line) {
     return {};
 }
 
-}  // namespace
-
-platform::Error UCIBatchRun(const platform::Context& ctx, const std::vector<std::string>& lines,
-                            const std::string& followUp, int timeoutSeconds) {
+// The script of a batch run; with `everyStep` it stops at its first failing line.
+platform::Error runBatchScript(const platform::Context& ctx, const std::vector<std::string>& lines,
+                               const std::string& followUp, int timeoutSeconds, bool everyStep) {
     std::vector<std::string> script;
-    script.reserve(lines.size() + 4);
+    script.reserve(lines.size() + 5);
+    if (everyStep) script.push_back(kStopOnFailure);
     // The quoted marker keeps $, backquotes and backslashes away from the shell.
     script.push_back(fmt::format("uci -q batch <<-'{}' > /dev/null", kEndMarker));
     for (const auto& line : lines) {
@@ -38,14 +38,36 @@ platform::Error UCIBatchRun(const platform::Context& ctx, const std::vector<std:
     return BatchRun(ctx, script, timeoutSeconds);
 }
 
-platform::Error UciCommitAndApply(const platform::Context& ctx, const std::vector<std::string>& packages) {
+platform::Error runCommitAndApply(const platform::Context& ctx, const std::vector<std::string>& packages,
+                                  bool everyStep) {
     std::vector<std::string> script;
+    if (everyStep && !packages.empty()) script.push_back(kStopOnFailure);
     for (const auto& pkg : packages) {
         script.push_back(fmt::format("uci commit {}", pkg));
         script.push_back(
             fmt::format(R"(ubus call service event '{{"type":"config.change", "data":{{"package":"{}"}}}}')", pkg));
     }
     return BatchRun(ctx, script, 0);
+}
+
+}  // namespace
+
+platform::Error UCIBatchRun(const platform::Context& ctx, const std::vector<std::string>& lines,
+                            const std::string& followUp, int timeoutSeconds) {
+    return runBatchScript(ctx, lines, followUp, timeoutSeconds, false);
+}
+
+platform::Error UCIBatchRunChecked(const platform::Context& ctx, const std::vector<std::string>& lines,
+                                   const std::string& followUp, int timeoutSeconds) {
+    return runBatchScript(ctx, lines, followUp, timeoutSeconds, true);
+}
+
+platform::Error UciCommitAndApply(const platform::Context& ctx, const std::vector<std::string>& packages) {
+    return runCommitAndApply(ctx, packages, false);
+}
+
+platform::Error UciCommitAndApplyChecked(const platform::Context& ctx, const std::vector<std::string>& packages) {
+    return runCommitAndApply(ctx, packages, true);
 }
 
 }  // namespace utils

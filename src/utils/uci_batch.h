@@ -16,8 +16,15 @@ namespace utils {
 // the here-document early is refused before anything runs.
 platform::Error UCIBatchRun(const platform::Context& ctx, const std::vector<std::string>& lines,
                             const std::string& followUp, int timeoutSeconds);
+// The same script, stopped at its first failing step: a failed batch is the result and the
+// follow-up does not run.
+platform::Error UCIBatchRunChecked(const platform::Context& ctx, const std::vector<std::string>& lines,
+                                   const std::string& followUp, int timeoutSeconds);
 
 // "uci commit PKG" and the config.change event for each package, in order, in one script.
 platform::Error UciCommitAndApply(const platform::Context& ctx, const std::vector<std::string>& packages);
+// The same lines, stopped at the first failing commit or event: for packages that all exist,
+// where a commit that failed must not be answered as saved.
+platform::Error UciCommitAndApplyChecked(const platform::Context& ctx, const std::vector<std::string>& packages);
 
 }  // namespace utils

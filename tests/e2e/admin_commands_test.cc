@@ -46,6 +46,8 @@ run "lan with an unknown flag" tarnvale lan -port 1
 
 TEST_F(AdminCommands, TransparentGateway) {
     sandbox_.fixture().write("/etc/fake-ubus/service/event.json", "{}");
+    // The DHCP server's package, as every router has it: its commit must succeed.
+    sandbox_.fixture().write("/etc/config/dhcp", "config dhcp 'lan'\n\toption interface 'lan'\n");
     auto r = sandbox_.shell(std::string(kAdminPrelude) + R"sh(
 run "get" tarnvale get-transparent-gateway
 run "refused" tarnvale set-transparent-gateway -ip 192.168.50.300 -gateway 192.168.50.1 -dns 192.168.50.1

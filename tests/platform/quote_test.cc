@@ -21,12 +21,13 @@ TEST(ShellQuote, BashReadsBackEveryWord) {
     }
 }
 
-TEST(UciQuote, QuotesAndRefusesLineBreaks) {
+TEST(UciQuote, QuotesAndRefusesLineBreaksAndNul) {
     EXPECT_EQ(*platform::uciQuote("a b"), "'a b'");
     EXPECT_EQ(*platform::uciQuote("it's"), "'it'\\''s'");
     EXPECT_EQ(*platform::uciQuote("$HOME`x`"), "'$HOME`x`'");
     EXPECT_FALSE(platform::uciQuote("line\nfeed"));
     EXPECT_FALSE(platform::uciQuote("cr\r"));
+    EXPECT_FALSE(platform::uciQuote(std::string_view("a\0';x;'", 8)));
 }
 
 }  // namespace

@@ -142,8 +142,11 @@ TEST(SessionCheck, ConfirmationsAreTrustedForTheCacheTimeOnly) {
     now += 1ms;
     EXPECT_TRUE(cached.live(ctx, kLiveSession));
     EXPECT_EQ(asked(), 2u);
-    // A refusal is never remembered.
+    // A refusal is remembered for a short while only.
     EXPECT_FALSE(cached.live(ctx, kGone));
+    EXPECT_FALSE(cached.live(ctx, kGone));
+    EXPECT_EQ(asked(), 3u);
+    now += server::SessionCheck::kGoneFor;
     EXPECT_FALSE(cached.live(ctx, kGone));
     EXPECT_EQ(asked(), 4u);
 

@@ -223,6 +223,152 @@ TEST(SessionCheck, ABusySessionIsAskedAgainBeforeItsConfirmationRunsOut) {
     EXPECT_TRUE(eventually([&] { return !check.live(bg, busy); }));
 }
 
+// A session store whose questions each wait for a turn the test gives; it records the order
+// in which ids were asked about.
+class TurnStore {
+public:
+    explicit TurnStore(std::set<std::string> live) : live_(std::move(live)) {}
+    bool operator()(const Context& ctx, const std::string& sid) {
+        platform::CancelHook hook = ctx.onCancel([this] {
+            { std::lock_guard lock(mu_); }
+            cv_.notify_all();
+        });
+        std::unique_lock lock(mu_);
+        asked_.push_back(sid);
+        ++running_;
+        cv_.notify_all();
+        cv_.wait(lock, [&] { return turns_ > 0 || ctx.done(); });
+        if (!ctx.done()) --turns_;
+        --running_;
+        cv_.notify_all();
+        return !ctx.done() && live_.contains(sid);
+    }
+    void allow(int turns) {
+        std::lock_guard lock(mu_);
+        turns_ += turns;
+        cv_.notify_all();
+    }
+    // Waits until `pred` holds for the questions asked so far and those running.
+    bool until(const std::function<bool(const std::vector<std::string>& asked, int running)>& pred) {
+        std::unique_lock lock(mu_);
+        return cv_.wait_for(lock, kEventually, [&] { return pred(asked_, running_); });
+    }
+    std::vector<std::string> asked() {
+        std::lock_guard lock(mu_);
+        return asked_;
+    }
+
+private:
+    std::mutex mu_;
+    std::condition_variable cv_;
+    std::set<std::string> live_;
+    std::vector<std::string> asked_;
+    int running_ = 0;
+    int turns_ = 0;
+};
+
+// Made-up ids fill every question and the queue behind them; a session confirmed before
+// whose confirmation ran out is asked about as soon as a question ends, not after the flood.
+TEST(SessionCheck, AKnownSessionIsAskedAheadOfAFloodOfUnknownIds) {
+    for (auto cacheFor : {0ms, 2000ms}) {
+        SCOPED_TRACE(cacheFor.count());
+        std::atomic<int> ms{0};
+        auto clock = [&ms] { return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms.load()); };
+        const std::string user = sid(0);
+        TurnStore store({user});
+        server::SessionCheck check(cacheFor, clock, std::ref(store));
+        {
+            Waiter first(check, user);
+            store.allow(1);
+            ASSERT_TRUE(first.result());
+        }
+        ms = 2000;  // the confirmation has run out
+
+        std::vector<std::unique_ptr<Waiter>> flood;
+        for (int i = 1; i <= 12; ++i) flood.push_back(std::make_unique<Waiter>(check, sid(i)));
+        ASSERT_TRUE(eventually([&] { return check.waiting() == 12; }));
+        ASSERT_TRUE(store.until([](const auto&, int running) { return running == 4; }));
+        EXPECT_EQ(check.sizes().queued, 8u);
+        Waiter again(check, user);
+        ASSERT_TRUE(eventually([&] { return check.waiting() == 13; }));
+
+        store.allow(1);  // one question of the flood ends; the next one asked is the user's
+        ASSERT_TRUE(store.until([](const auto& asked, int) { return asked.size() == 6; }));
+        EXPECT_EQ(store.asked()[5], user);
+        store.allow(100);
+        EXPECT_TRUE(again.result());
+        for (auto& w : flood) EXPECT_FALSE(w->result());
+        EXPECT_EQ(store.asked().size(), 14u);
+        EXPECT_EQ(check.sizes().queued, 0u);
+    }
+}
+
+// An id the store called gone is refused without asking again until the window has passed;
+// a session that logs out is one such id.
+TEST(SessionCheck, AGoneIdIsNotAskedAgainWithinTheWindow) {
+    for (auto cacheFor : {0ms, 2000ms}) {
+        SCOPED_TRACE(cacheFor.count());
+        std::atomic<int> ms{0};
+        auto clock = [&ms] { return std::chrono::steady_clock::time_point{} + std::chrono::milliseconds(ms.load()); };
+        const auto bg = Context::background();
+        const std::string made = sid(0), user = sid(1);
+        ListStore store({user});
+        server::SessionCheck check(cacheFor, clock, std::ref(store));
+        const int window = std::chrono::milliseconds(server::SessionCheck::kGoneFor).count();
+
+        EXPECT_FALSE(check.live(bg, made));
+        ms = window - 1;
+        EXPECT_FALSE(check.live(bg, made));
+        EXPECT_EQ(store.asked(), 1);
+        ms = window;
+        EXPECT_FALSE(check.live(bg, made));
+        EXPECT_EQ(store.asked(), 2);
+
+        EXPECT_TRUE(check.live(bg, user));
+        store.logout(user);
+        ms += 2000;  // past any confirmation
+        EXPECT_FALSE(check.live(bg, user));
+        ms += window - 1;
+        EXPECT_FALSE(check.live(bg, user));
+        EXPECT_EQ(store.asked(), 4);
+    }
+}
+
+// Whatever a flood of distinct ids does, the tables stay within their bounds: ids called
+// gone, sessions confirmed before, and questions whose requests left.
+TEST(SessionCheck, TablesStayBoundedUnderAFloodOfDistinctIds) {
+    using server::SessionCheck;
+    const auto bg = Context::background();
+    std::set<std::string> live;
+    for (size_t i = 0; i < SessionCheck::kMaxKnown * 2; ++i) live.insert(sid(static_cast<int>(i)));
+    ListStore store(live);
+    SessionCheck check(2000ms, std::chrono::steady_clock::now, std::ref(store));
+    for (const auto& id : live) EXPECT_TRUE(check.live(bg, id));
+    EXPECT_EQ(check.sizes().known, SessionCheck::kMaxKnown);
+    const int made = static_cast<int>(SessionCheck::kMaxGone * 3);
+    for (int i = 0; i < made; ++i) {
+        EXPECT_FALSE(check.live(bg, sid(1'000'000 + i)));
+        ASSERT_LE(check.sizes().gone, SessionCheck::kMaxGone);
+    }
+
+    // Requests that give up before their turn leave nothing queued.
+    HeldStore held;
+    SessionCheck stalled(0ms, std::chrono::steady_clock::now, std::ref(held));
+    std::vector<platform::CancelFunc> leave;
+    std::vector<std::unique_ptr<Waiter>> waiters;
+    for (int i = 0; i < 40; ++i) {
+        auto [ctx, cancel] = platform::withCancel(bg);
+        leave.push_back(cancel);
+        waiters.push_back(std::make_unique<Waiter>(stalled, sid(i), ctx));
+    }
+    ASSERT_TRUE(eventually([&] { return stalled.waiting() == 40; }));
+    EXPECT_EQ(stalled.sizes().queued, 36u);
+    for (auto& cancel : leave) cancel();
+    for (auto& w : waiters) EXPECT_FALSE(w->result());
+    EXPECT_EQ(stalled.sizes().queued, 0u);
+    EXPECT_EQ(stalled.sizes().gone, 0u);  // a question nobody waited for says nothing of its id
+}
+
 // Through the real question (`ubus call session get`): a slow answer is asked for once.
 TEST(SessionCheck, ASlowSessionStoreIsAskedOnce) {
     const std::string kLive = "0123456789abcdef0123456789abcdef";

@@ -64,6 +64,7 @@ Output FakeExecutor::run(const platform::Context& ctx, const Command& cmd) {
         out.error = ctx.err();
         return out;
     }
+    if (reply.run) return reply.run(ctx, cmd);
     bool killed = reply.delay.count() > 0 && ctx.waitFor(reply.delay);
     if (!killed && reply.until.valid()) {
         eventually(

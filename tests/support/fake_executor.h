@@ -21,6 +21,8 @@ struct Reply {
     // When valid, the command also runs until the test makes it ready (at most the shared
     // limit), so a test lets it end once it has seen what happens meanwhile; cut short likewise.
     std::shared_future<void> until;
+    // When set, the command's outcome is what this returns (the fields above are not used).
+    std::function<platform::exec::Output(const platform::Context&, const platform::exec::Command&)> run;
 };
 
 class FakeExecutor : public platform::exec::Executor {

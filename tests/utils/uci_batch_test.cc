@@ -21,9 +21,12 @@ TEST(UciBatch, ScriptText) {
                                     "/etc/init.d/network reload", 10));
     ASSERT_FALSE(utils::UCIBatchRun(Context::background(), {}, "", 0));
     ASSERT_FALSE(utils::UciCommitAndApply(Context::background(), {"dhcp", "network"}));
+    // The stopping forms: the same lines after "set -e".
+    ASSERT_FALSE(utils::UCIBatchRunChecked(Context::background(), {"commit network"}, "/etc/init.d/network reload", 0));
+    ASSERT_FALSE(utils::UciCommitAndApplyChecked(Context::background(), {"dhcp"}));
 
     auto calls = fake.calls();
-    ASSERT_EQ(calls.size(), 3u);
+    ASSERT_EQ(calls.size(), 5u);
     for (const auto& c : calls) EXPECT_EQ(c.argv, (std::vector<std::string>{"bash"}));
     EXPECT_EQ(calls[0].input,
               "uci -q batch <<-'EOF' > /dev/null\n"
@@ -38,6 +41,11 @@ TEST(UciBatch, ScriptText) {
               "ubus call service event '{\"type\":\"config.change\", \"data\":{\"package\":\"dhcp\"}}'\n"
               "uci commit network\n"
               "ubus call service event '{\"type\":\"config.change\", \"data\":{\"package\":\"network\"}}'\n");
+    EXPECT_EQ(calls[3].input,
+              "set -e\nuci -q batch <<-'EOF' > /dev/null\ncommit network\nEOF\n/etc/init.d/network reload\n\n");
+    EXPECT_EQ(calls[4].input,
+              "set -e\nuci commit dhcp\n"
+              "ubus call service event '{\"type\":\"config.change\", \"data\":{\"package\":\"dhcp\"}}'\n");
 }
 
 TEST(UciBatch, RefusesLinesThatEndTheBatchEarly) {
@@ -106,22 +114,28 @@ TEST_F(UciStandIn, LinesReachUciUntouched) {
               "set x.tab.v='leading tab goes'\n");
 }
 
+// The plain form answers with the follow-up's status (the Part's form); the stopping form
+// answers a failed batch and then runs no follow-up.
 TEST_F(UciStandIn, ResultIsOfTheFollowUpElseOfTheBatch) {
     struct Case {
         const char* name;
         std::string line;
         std::string followUp;
-        std::string error;
+        std::string error, checkedError;
     };
+    const std::string mark = "echo ran > " + (dir_ / "followed").string();
     const Case cases[] = {
-        {"both succeed", "set a.b.c=1", "true", ""},
-        {"follow-up fails", "set a.b.c=1", "exit 3", "exit status 3"},
-        {"batch fails, no follow-up", "fail", "", "exit status 5"},
-        {"batch fails, follow-up succeeds", "fail", "true", ""},
+        {"both succeed", "set a.b.c=1", "true", "", ""},
+        {"follow-up fails", "set a.b.c=1", "exit 3", "exit status 3", "exit status 3"},
+        {"batch fails, no follow-up", "fail", "", "exit status 5", "exit status 5"},
+        {"batch fails, follow-up succeeds", "fail", mark, "", "exit status 5"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(utils::UCIBatchRun(Context::background(), {c.line}, c.followUp, 5).message(), c.error);
+        fs::remove(dir_ / "followed");
+        EXPECT_EQ(utils::UCIBatchRunChecked(Context::background(), {c.line}, c.followUp, 5).message(), c.checkedError);
+        EXPECT_FALSE(fs::exists(dir_ / "followed"));
     }
 }
 

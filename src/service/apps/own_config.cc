@@ -1,9 +1,11 @@
 #include "service/apps/own_config.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "platform/quote.h"
+#include "platform/strings.h"
 #include "service/core/exists.h"
 #include "service/core/request_body.h"
 #include "utils/batch.h"
@@ -49,9 +51,12 @@ platform::Error TarnvaleSetConfig(const platform::Context& ctx, platform::io::Re
     if (platform::Error e = getBody(req, body)) return e;
     if (platform::Error e = checkOwnConfig()) return e;
     if (!validKey(req.Key)) return platform::Error(kSetFailed);
+    // bash drops a NUL from its script and a line break would end the quoted word's line in
+    // the file; the get route could not read either back.
+    if (std::any_of(req.Values.begin(), req.Values.end(), platform::hasControlChar)) return platform::Error(kSetFailed);
     const char* verb = req.Type == "list" ? "uci add_list " : "uci set ";
     // Every line must succeed: the commit's own status would hide a failed change.
-    std::vector<std::string> script{"set -e"};
+    std::vector<std::string> script{utils::kStopOnFailure};
     for (const auto& value : req.Values)
         script.push_back(verb + platform::shellQuote(optionPath(req.Key) + "=" + value));
     script.push_back("uci commit tarnvale");
@@ -64,7 +69,9 @@ platform::Error TarnvaleDeleteConfig(const platform::Context& ctx, platform::io:
     if (platform::Error e = getBody(req, body)) return e;
     if (!validKey(req.Key)) return platform::Error(kDeleteFailed);
     if (utils::BatchRun(
-            ctx, {"set -e", "uci delete " + platform::shellQuote(optionPath(req.Key)), "uci commit tarnvale"}, 0))
+            ctx,
+            {utils::kStopOnFailure, "uci delete " + platform::shellQuote(optionPath(req.Key)), "uci commit tarnvale"},
+            0))
         return platform::Error(kDeleteFailed);
     return {};
 }

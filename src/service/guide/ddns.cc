@@ -87,6 +87,7 @@ std::vector<std::string> ddnsScript(const Family& f, const std::string& provider
     const std::string s = std::string("uci set ddns.") + f.section;
     const std::string ifname = platform::shellQuote(f.iface->interfaceName);
     std::vector<std::string> lines = {
+        utils::kStopOnFailure,
         s + "=service",
         s + ".enabled='1'",
         s + ".use_ipv6=" + platform::shellQuote(f.useIpv6),
@@ -100,7 +101,9 @@ std::vector<std::string> ddnsScript(const Family& f, const std::string& provider
         lines.insert(lines.end(), {s + ".ip_source=network", s + ".ip_network=" + ifname});
     } else {
         lines.insert(lines.end(), {s + ".ip_source=web", s + ".ip_url=" + platform::shellQuote(f.echoUrl),
-                                   std::string("uci del ddns.") + f.section + ".ip_network"});
+                                   // The address source of the other kind may be absent.
+                                   utils::kGoOnFailure, std::string("uci del ddns.") + f.section + ".ip_network",
+                                   utils::kStopOnFailure});
     }
     lines.insert(lines.end(), {s + ".interface=" + ifname, s + ".use_syslog=2", s + ".check_unit=minutes",
                                s + ".force_unit=minutes", s + ".retry_unit=seconds", "uci commit ddns"});

@@ -119,7 +119,8 @@ platform::Result<std::optional<models::GuideDockerTransferResponseResult>> trans
     if (!isDir) return fail(isDir.error());
     if (!*isDir) {
         log().Debugln("文件夹不存在，复制文件");
-        if (Error e = utils::BatchRun(ctx, {"mkdir -p " + shellQuote(newPath), copyLine(oldPath, newPath)}, 0))
+        if (Error e = utils::BatchRun(
+                ctx, {utils::kStopOnFailure, "mkdir -p " + shellQuote(newPath), copyLine(oldPath, newPath)}, 0))
             return fail(Error::wrap(kDockerCopyFailed, e));
         return std::nullopt;
     }
@@ -176,8 +177,8 @@ platform::Result<models::GuideDockerTransferResponse> GuideDockerTransfer(const 
     if (*moved) return models::GuideDockerTransferResponse{.Result = **moved};
     log().Debugln("设置docker配置，重启docker");
     if (Error e = utils::BatchRun(ctx,
-                                  {"uci set dockerd.globals.data_root=" + shellQuote(req.Path), "uci commit dockerd",
-                                   "/etc/init.d/dockerd restart"},
+                                  {utils::kStopOnFailure, "uci set dockerd.globals.data_root=" + shellQuote(req.Path),
+                                   "uci commit dockerd", "/etc/init.d/dockerd restart"},
                                   0)) {
         return fail(e);
     }

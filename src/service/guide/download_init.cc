@@ -48,13 +48,15 @@ Error initPlainService(const platform::Context& ctx, platform::io::Reader& body,
     const std::string prefix = std::string("uci set ") + s.section + ".";
     if (Error e =
             utils::BatchRun(ctx,
-                            {prefix + s.configOption + "=" + shellQuote(req.ConfigPath),
+                            {utils::kStopOnFailure, prefix + s.configOption + "=" + shellQuote(req.ConfigPath),
                              prefix + s.downloadOption + "=" + shellQuote(req.DownloadPath), prefix + "enabled=1"},
                             0)) {
         return Error::wrap("设置失败" + req.DownloadPath, e);
     }
-    if (Error e = utils::BatchRun(
-            ctx, {std::string("uci commit ") + s.package, std::string("/etc/init.d/") + s.package + " restart"}, 0)) {
+    if (Error e = utils::BatchRun(ctx,
+                                  {utils::kStopOnFailure, std::string("uci commit ") + s.package,
+                                   std::string("/etc/init.d/") + s.package + " restart"},
+                                  0)) {
         return Error::wrap("启动失败", e);
     }
     return {};
@@ -77,12 +79,13 @@ Error GuideInitAria2(const platform::Context& ctx, platform::io::Reader& body) {
         if (!fetched) return fetched.error();
         trackers = std::move(*fetched);
     }
-    if (Error e = utils::BatchRun(
-            ctx,
-            {"uci set aria2.main.rpc_auth_method=token", "uci set aria2.main.config_dir=" + shellQuote(req.ConfigPath),
-             "uci set aria2.main.dir=" + shellQuote(req.DownloadPath), "uci set aria2.main.enabled='1'",
-             "uci set aria2.main.rpc_secret=" + shellQuote(req.RpcToken)},
-            0)) {
+    if (Error e =
+            utils::BatchRun(ctx,
+                            {utils::kStopOnFailure, "uci set aria2.main.rpc_auth_method=token",
+                             "uci set aria2.main.config_dir=" + shellQuote(req.ConfigPath),
+                             "uci set aria2.main.dir=" + shellQuote(req.DownloadPath), "uci set aria2.main.enabled='1'",
+                             "uci set aria2.main.rpc_secret=" + shellQuote(req.RpcToken)},
+                            0)) {
         return e;
     }
     if (!trackers.empty()) {
@@ -90,7 +93,7 @@ Error GuideInitAria2(const platform::Context& ctx, platform::io::Reader& body) {
         for (const auto& t : trackers)
             (void)utils::BatchRun(ctx, {"uci add_list aria2.main.bt_tracker=" + shellQuote(t)}, 0);
     }
-    if (Error e = utils::BatchRun(ctx, {"uci commit aria2", "/etc/init.d/aria2 restart"}, 0)) {
+    if (Error e = utils::BatchRun(ctx, {utils::kStopOnFailure, "uci commit aria2", "/etc/init.d/aria2 restart"}, 0)) {
         return Error::wrap("aria2启动失败", e);
     }
     return {};

@@ -54,9 +54,10 @@ bool keepsItsMode(const std::string& path) {
 
 platform::Error mkDlDir(const platform::Context& ctx, const std::string& path) {
     const std::string dir = platform::shellQuote(path);
-    std::vector<std::string> script = {"[ -d " + dir + " ] || mkdir -p " + dir};
-    if (!keepsItsMode(path)) script.push_back("chmod 777 " + dir);
-    return utils::BatchRun(ctx, script, 0);
+    const std::string make = "[ -d " + dir + " ] || mkdir -p " + dir;
+    if (keepsItsMode(path)) return utils::BatchRun(ctx, {make}, 0);
+    // A folder that could not be made must not pass for one opened to all.
+    return utils::BatchRun(ctx, {utils::kStopOnFailure, make, "chmod 777 " + dir}, 0);
 }
 
 }  // namespace service

@@ -63,7 +63,7 @@ platform::Result<bool> GuidePostDhcpClient(const platform::Context& ctx, platfor
         servers = std::move(*checked);
     }
 
-    uciSetInterfaceWithoutCommit(ctx, "wan", *setting);
+    if (platform::Error e = uciSetInterfaceWithoutCommit(ctx, "wan", *setting)) return platform::fail(e);
     if (platform::Error e = uciSetDNSWithoutCommit(ctx, "wan", req.DnsProto, servers)) return platform::fail(e);
     if (platform::Error e = commitWanMode(ctx, req.EnableLanDhcp)) return platform::fail(e);
     return true;

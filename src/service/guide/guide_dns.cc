@@ -59,7 +59,7 @@ platform::Result<models::GuideDNSConfigResponse> GuidePostDnsConfig(const platfo
     if (platform::Error e =
             uciSetDNSWithoutCommit(ctx, *iface, req.DnsProto, servers.value_or(std::vector<std::string>{})))
         return platform::fail(e);
-    if (platform::Error e = utils::UciCommitAndApply(ctx, {"network"})) return platform::fail(e);
+    if (platform::Error e = utils::UciCommitAndApplyChecked(ctx, {"network"})) return platform::fail(e);
     return models::GuideDNSConfigResponse{
         .Result = models::GuideDNSConfigResponseResult{
             .DnsProto = req.DnsProto, .InterfaceName = *iface, .ManualDnsIp = std::move(servers)}};

@@ -34,7 +34,8 @@ platform::Result<InterfaceSetting> checkInterfaceSetting(std::string proto, std:
     return s;
 }
 
-void uciSetInterfaceWithoutCommit(const platform::Context& ctx, std::string_view iface, const InterfaceSetting& s) {
+platform::Error uciSetInterfaceWithoutCommit(const platform::Context& ctx, std::string_view iface,
+                                             const InterfaceSetting& s) {
     runOrWarn(ctx, "set interface proto",
               {"uci set network.wan.defaultroute=0", "uci set network.lan.defaultroute=0",
                fmt::format("uci del network.{}.defaultroute", iface),
@@ -43,14 +44,16 @@ void uciSetInterfaceWithoutCommit(const platform::Context& ctx, std::string_view
                                         fmt::format("uci del network.{}.netmask", iface)};
     if (s.proto == "dhcp") {
         runOrWarn(ctx, "drop interface address", address);
-        return;
+        return {};
     }
+    // The old address may be absent; every line after its removal counts.
+    address.push_back(utils::kStopOnFailure);
     address.push_back(fmt::format("uci set network.{}.ipaddr={}", iface, platform::shellQuote(s.ip)));
     address.push_back(fmt::format("uci set network.{}.netmask={}", iface, platform::shellQuote(s.mask)));
-    runOrWarn(ctx, "set interface address", address);
-    if (!s.gateway.empty())
-        runOrWarn(ctx, "set interface gateway",
-                  {fmt::format("uci set network.{}.gateway={}", iface, platform::shellQuote(s.gateway))});
+    if (platform::Error e = utils::BatchRun(ctx, address, 0)) return e;
+    if (s.gateway.empty()) return {};
+    return utils::BatchRun(ctx, {fmt::format("uci set network.{}.gateway={}", iface, platform::shellQuote(s.gateway))},
+                           0);
 }
 
 platform::Error uciSetDNSWithoutCommit(const platform::Context& ctx, std::string_view iface, std::string_view dnsProto,
@@ -60,7 +63,8 @@ platform::Error uciSetDNSWithoutCommit(const platform::Context& ctx, std::string
                            "uci del network.lan.peerdns"},
                           0);
     if (dnsProto != "manual" || servers.empty()) return {};
-    std::vector<std::string> lines = {fmt::format("uci del network.{}.dns", iface),
+    // The old list may be absent; every line after its removal counts.
+    std::vector<std::string> lines = {fmt::format("uci del network.{}.dns", iface), utils::kStopOnFailure,
                                       fmt::format("uci set network.{}.peerdns=0", iface)};
     for (const auto& server : servers) {
         if (!server.empty())

@@ -29,8 +29,11 @@ platform::Result<InterfaceSetting> checkInterfaceSetting(std::string proto, std:
                                                          std::string_view gateway);
 
 // Only this interface keeps a default route, with the protocol and, for "static", the
-// address. A failed step is logged as a warning: the caller's commit decides.
-void uciSetInterfaceWithoutCommit(const platform::Context& ctx, std::string_view iface, const InterfaceSetting& s);
+// address. A failed default-route or protocol step is logged as a warning (a section that is
+// absent has no route to drop); an address or gateway that was not staged is the error, or
+// the commit would answer a request whose address was never written.
+platform::Error uciSetInterfaceWithoutCommit(const platform::Context& ctx, std::string_view iface,
+                                             const InterfaceSetting& s);
 
 // Drops the DNS settings of both wan and lan; for "manual" with servers (checked by
 // canonicalDnsServers; empty entries are skipped) the interface gets them and ignores

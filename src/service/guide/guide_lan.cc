@@ -42,7 +42,9 @@ platform::Result<LanAddress> checkLanAddress(std::string_view ip, std::string_vi
 }
 
 platform::Error applyLanAddress(const platform::Context& ctx, const LanAddress& lan, bool fromWeb) {
+    // The old address may be absent; every line after its removal counts.
     std::vector<std::string> lines = {"uci delete network.lan.ipaddr", "uci delete network.lan.netmask",
+                                      utils::kStopOnFailure,
                                       "uci set network.lan.ipaddr=" + platform::shellQuote(lan.ip),
                                       "uci set network.lan.netmask=" + platform::shellQuote(lan.mask)};
     std::vector<std::string> packages = {"network"};
@@ -55,7 +57,7 @@ platform::Error applyLanAddress(const platform::Context& ctx, const LanAddress& 
         }
     }
     if (platform::Error e = utils::BatchRun(ctx, lines, 0)) return e;
-    return utils::UciCommitAndApply(ctx, packages);
+    return utils::UciCommitAndApplyChecked(ctx, packages);
 }
 
 // A stored pool number: unsigned decimal up to 16 bits; not a number reads 0, a larger one 65535.

@@ -67,7 +67,7 @@ platform::Error commitWanMode(const platform::Context& ctx, bool enableLanDhcp) 
     (void)utils::BatchRun(ctx, {"uci -q delete network.lan6"}, 0);
     bool firewall = uciSetLanMasq(ctx, false);
     if (enableLanDhcp) enabledLanDHCPServer(ctx);
-    return utils::UciCommitAndApply(ctx, commitPackages(firewall, enableLanDhcp));
+    return utils::UciCommitAndApplyChecked(ctx, commitPackages(firewall, enableLanDhcp));
 }
 
 }  // namespace service

@@ -24,12 +24,14 @@ platform::Result<std::string> batchWord(const std::string& value) {
 // The credentials go through a batch on standard input: a command line is readable by every user.
 platform::Error uciSetPppoeWithoutCommit(const platform::Context& ctx, const std::string& quotedAccount,
                                          const std::string& quotedPassword) {
-    return utils::BatchRun(ctx,
-                           {"uci set network.wan.proto='pppoe'", "uci -q batch <<-'EOF' > /dev/null",
-                            "set network.wan.username=" + quotedAccount, "set network.wan.password=" + quotedPassword,
-                            "EOF", "uci del network.wan.dns", "uci del network.wan.peerdns",
-                            "uci del network.wan.defaultroute", "uci set network.lan.defaultroute=0"},
-                           0);
+    return utils::BatchRun(
+        ctx,
+        {utils::kStopOnFailure, "uci set network.wan.proto='pppoe'", "uci -q batch <<-'EOF' > /dev/null",
+         "set network.wan.username=" + quotedAccount, "set network.wan.password=" + quotedPassword, "EOF",
+         // Options that may be absent.
+         utils::kGoOnFailure, "uci del network.wan.dns", "uci del network.wan.peerdns",
+         "uci del network.wan.defaultroute", utils::kStopOnFailure, "uci set network.lan.defaultroute=0"},
+        0);
 }
 
 }  // namespace

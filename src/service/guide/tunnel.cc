@@ -19,7 +19,10 @@ using platform::fail;
 // Stores the address and commits; the script's standard error and error.
 std::pair<std::string, Error> storeAddress(const platform::Context& ctx, const std::string& address) {
     auto [out, err, e] = utils::BatchOutErr(
-        ctx, {"uci set zunmesh.@zunmesh[0].address=" + platform::shellQuote(address), "uci commit zunmesh"}, 0);
+        ctx,
+        {utils::kStopOnFailure, "uci set zunmesh.@zunmesh[0].address=" + platform::shellQuote(address),
+         "uci commit zunmesh"},
+        0);
     return {std::move(err), std::move(e)};
 }
 
@@ -59,7 +62,7 @@ Error GuidePostZUNMESH(const platform::Context& ctx, platform::io::Reader& body)
     if (Error e = getBody(req, body)) return Error::wrap(kBadRequestBody, e);
     if (holdsLineBreak({req.Token})) return Error(kBadRequestBody);
     auto [out, err, e] = utils::BatchOutErr(ctx,
-                                            {"uci set zunmesh.@zunmesh[0].enabled=1",
+                                            {utils::kStopOnFailure, "uci set zunmesh.@zunmesh[0].enabled=1",
                                              "uci set zunmesh.@zunmesh[0].token=" + platform::shellQuote(req.Token),
                                              "uci commit zunmesh", "/etc/init.d/zunmesh restart"},
                                             0);

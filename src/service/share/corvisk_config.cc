@@ -22,7 +22,7 @@ std::optional<size_t> lastCorviskSection(const char* type, const char* option, c
 std::string corviskSection(const char* type, size_t index) { return fmt::format("@{}[{}]", type, index); }
 
 platform::Error runCorviskBatch(const platform::Context& ctx, const std::vector<std::string>& lines) {
-    return utils::UCIBatchRun(ctx, lines, "/etc/init.d/corvisk reload", 0);
+    return utils::UCIBatchRunChecked(ctx, lines, "/etc/init.d/corvisk reload", 0);
 }
 
 }  // namespace service

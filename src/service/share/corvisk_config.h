@@ -22,7 +22,7 @@ std::optional<size_t> lastCorviskSection(const char* type, const char* option, c
 // "@type[index]", as the batch lines address a section.
 std::string corviskSection(const char* type, size_t index);
 
-// The batch lines, then "/etc/init.d/corvisk reload".
+// The batch lines, then "/etc/init.d/corvisk reload" when the batch succeeded.
 platform::Error runCorviskBatch(const platform::Context& ctx, const std::vector<std::string>& lines);
 
 }  // namespace service

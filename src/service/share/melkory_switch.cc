@@ -26,8 +26,10 @@ platform::Result<models::NasMelkoryEnableResponse> NasServiceMelkoryEnable(const
     auto [enabled, err] = melkoryOption(ctx, "enabled");
     if (err) return platform::fail(err);
     if (platform::withoutLineFeeds(enabled) != "1") {
-        err = utils::BatchRun(
-            ctx, {"uci set melkory.@melkory[0].enabled=1", "uci commit melkory", "/etc/init.d/melkory restart"}, 0);
+        err = utils::BatchRun(ctx,
+                              {utils::kStopOnFailure, "uci set melkory.@melkory[0].enabled=1", "uci commit melkory",
+                               "/etc/init.d/melkory restart"},
+                              0);
         if (err) return platform::fail(err);
     }
     auto [port, portErr] = melkoryOption(ctx, "port");

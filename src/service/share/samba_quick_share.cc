@@ -43,7 +43,9 @@ platform::Error addShareSection(const platform::Context& ctx, const models::NasS
     auto set = [&share](const char* option, const std::string& value) {
         return "uci set " + shellQuote(share + option + "=" + value);
     };
-    std::vector<std::string> script = {"uci add samba4 sambashare",
+    // Every line counts: the restart's status would hide a share that was never saved.
+    std::vector<std::string> script = {utils::kStopOnFailure,
+                                       "uci add samba4 sambashare",
                                        "uci set samba4.@samba[0].enabled=1",
                                        "uci set samba4.@samba[0].macos=1",
                                        set("name", req.ShareName),
@@ -75,7 +77,9 @@ platform::Error createShare(const platform::Context& ctx, const models::NasSamba
     if (anyControlChar({req.ShareName, req.RootPath, req.Username, req.Password}) || !shareSectionName(req.ShareName))
         return platform::Error(kShareInvalidParams);
     if (platform::Error e = checkShareUser(req.Username)) return e;
-    if (platform::Error e = utils::BatchRun(ctx, {"uci commit samba4", "/etc/init.d/samba4 restart"}, 0)) return e;
+    if (platform::Error e =
+            utils::BatchRun(ctx, {utils::kStopOnFailure, "uci commit samba4", "/etc/init.d/samba4 restart"}, 0))
+        return e;
     (void)uci::LoadConfig("samba4", true);
     // The share works without the edit; a template that cannot be edited only costs root access.
     if (platform::Error e = enableRoot()) log().Warnf("edit {} failed, err={}", kSambaTemplate, e.message());

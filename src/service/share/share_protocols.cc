@@ -67,7 +67,7 @@ Error ShareSambaConfigUpdate(const platform::Context& ctx, platform::io::Reader&
                                : fmt::format("del samba4.@samba[0].{}", option));
         }
         lines.push_back("commit samba4");
-        return utils::UCIBatchRun(ctx, lines, "/etc/init.d/samba4 reload", 0);
+        return utils::UCIBatchRunChecked(ctx, lines, "/etc/init.d/samba4 reload", 0);
     });
 }
 

@@ -31,8 +31,10 @@ Error mountDevice(const platform::Context& ctx, const std::string& device, const
     if (device.empty() || mountPoint.empty())
         return Error("mount param missing,path:" + device + " mountPoint:" + mountPoint);
     const std::string dir = shellQuote(mountPoint);
-    auto [out, err, e] = utils::BatchOutErr(
-        ctx, {"test -d " + dir + " || mkdir -p " + dir, "busybox mount " + shellQuote(device) + " " + dir}, 0);
+    auto [out, err, e] = utils::BatchOutErr(ctx,
+                                            {utils::kStopOnFailure, "test -d " + dir + " || mkdir -p " + dir,
+                                             "busybox mount " + shellQuote(device) + " " + dir},
+                                            0);
     if (e) return platform::errorf("mount '{}' '{}' failed: {}", device, mountPoint, err);
     return {};
 }
@@ -56,9 +58,11 @@ Error unmountPoint(const platform::Context& ctx, const std::string& mountPoint) 
 Error eraseDisk(const platform::Context& ctx, const std::string& device) {
     if (device.empty()) return Error("param missing");
     const std::string dev = shellQuote(device);
-    if (utils::BatchRun(
-            ctx, {"dd if=/dev/zero of=" + dev + " bs=4096 count=8192", "parted -a optimal -s " + dev + " mklabel gpt"},
-            0))
+    // A wipe that failed leaves the old signatures: no new label over them.
+    if (utils::BatchRun(ctx,
+                        {utils::kStopOnFailure, "dd if=/dev/zero of=" + dev + " bs=4096 count=8192",
+                         "parted -a optimal -s " + dev + " mklabel gpt"},
+                        0))
         return Error("erase disk failed " + device);
     return {};
 }

@@ -48,7 +48,8 @@ platform::Result<std::string> addFstab(const platform::Context& ctx, const std::
         std::string old = uci::GetLast("fstab", *entry, "target").value_or("");
         if (!old.empty()) return old;
     }
-    std::vector<std::string> script;
+    // Every line counts: a failed target line would leave the old target for the next boot.
+    std::vector<std::string> script{utils::kStopOnFailure};
     std::string section = entry.value_or("@mount[-1]");
     if (!entry) script.push_back("uci add fstab mount");
     script.push_back(uciSet(section, "uuid", uuid));
@@ -65,7 +66,7 @@ platform::Error commitFstab(const platform::Context& ctx) {
 
 platform::Error commitFstabAndBlockMount(const platform::Context& ctx) {
     log().Debugln("commitFstabAndBlockMount");
-    if (utils::BatchRun(ctx, {"uci commit fstab", "block mount"}, kCommitSeconds))
+    if (utils::BatchRun(ctx, {utils::kStopOnFailure, "uci commit fstab", "block mount"}, kCommitSeconds))
         return platform::Error("block mount failed");
     return {};
 }

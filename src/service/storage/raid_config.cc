@@ -17,6 +17,14 @@ namespace {
 
 using platform::Error;
 
+// The array list is saved or the rewrite failed; how the service's own start or enable ends
+// is not this rewrite's outcome, so its result stays ignored.
+Error commitArrays(const platform::Context& ctx, const char* serviceLine) {
+    if (utils::BatchRun(ctx, {"uci commit mdadm"}, 0)) return Error("添加mdadm配置失败");
+    (void)utils::BatchRun(ctx, {serviceLine}, 0);
+    return {};
+}
+
 // The list is always written whole: every array section goes first.
 Error clearArrays(const platform::Context& ctx) {
     if (uci::LoadConfig("mdadm", true)) return Error("获取mdadm配置文件失败");
@@ -28,7 +36,8 @@ Error clearArrays(const platform::Context& ctx) {
 
 Error addArray(const platform::Context& ctx, const std::string& device, const std::string& uuid) {
     if (utils::BatchRun(ctx,
-                        {"uci add mdadm array", "uci set " + platform::shellQuote("mdadm.@array[-1].device=" + device),
+                        {utils::kStopOnFailure, "uci add mdadm array",
+                         "uci set " + platform::shellQuote("mdadm.@array[-1].device=" + device),
                          "uci set " + platform::shellQuote("mdadm.@array[-1].uuid=" + uuid)},
                         0))
         return Error("添加mdadm配置失败");
@@ -80,8 +89,7 @@ Error gen_mdadm_config(const platform::Context& ctx) {
         return !failed;
     });
     if (failed) return failed;
-    (void)utils::BatchRun(ctx, {"uci commit mdadm", "/etc/init.d/mdadm enable"}, 0);
-    return {};
+    return commitArrays(ctx, "/etc/init.d/mdadm enable");
 }
 
 Error RaidAutoFix(const platform::Context& ctx) {
@@ -97,8 +105,7 @@ Error RaidAutoFix(const platform::Context& ctx) {
         if (auto added = addArray(ctx, "/dev/md" + std::to_string(n), uuid)) return added;
         next = n + 1;
     }
-    (void)utils::BatchRun(ctx, {"uci commit mdadm", "/etc/init.d/mdadm restart"}, 0);
-    return {};
+    return commitArrays(ctx, "/etc/init.d/mdadm restart");
 }
 
 }  // namespace service

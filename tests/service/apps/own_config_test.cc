@@ -92,6 +92,28 @@ TEST_F(OwnConfigTest, SetAndDeleteFailures) {
     EXPECT_TRUE(set("{"));  // decoding errors come back as they are
 }
 
+// bash drops a NUL from its script: "a\0';touch X;'" would be stored as "a';touch X;'". Values
+// with control bytes are refused before anything runs, and the stored values stay.
+TEST_F(OwnConfigTest, ValuesWithControlBytesAreRefused) {
+    const std::string before = fx.read("/etc/config/tarnvale");
+    const std::string hostile[] = {std::string("a\0';touch x;'", 14), std::string("\0", 1), "a\nb", "tab\tbed"};
+    for (const auto& value : hostile) {
+        for (const char* type : {"option", "list"}) {
+            SCOPED_TRACE(testing::PrintToString(value) + " " + type);
+            models::TarnvaleConfigRequest req{.Key = "setup", .Type = type, .Values = {"ok", value}};
+            EXPECT_EQ(set(*platform::json::marshal(req)).message(), "设置失败");
+        }
+    }
+    // The folders' batch carries a tab, but no NUL or line break.
+    for (const auto& value : {hostile[0], hostile[1], hostile[2]}) {
+        models::GlobalFolders folders{.Home = value};
+        StringReader body(*platform::json::marshal(folders));
+        EXPECT_EQ(service::GlobalFoldersPostConfig(Context::background(), body).message(), "设置失败");
+    }
+    EXPECT_EQ(fx.read("/etc/config/tarnvale"), before);
+    EXPECT_EQ(readBack("setup"), R"({"key":"setup","type":"option","values":["1"]})");
+}
+
 TEST_F(OwnConfigTest, FoldersReadAndPost) {
     auto got = service::GlobalFoldersGetConfig(Context::background());
     ASSERT_TRUE(got) << got.error().message();

@@ -37,7 +37,8 @@ std::string script(const std::vector<std::string>& lines) {
 }
 
 std::vector<std::string> head(const std::string& s, const char* v6, const char* provider, const char* domain) {
-    return {"uci set ddns." + s + "=service",
+    return {"set -e",
+            "uci set ddns." + s + "=service",
             "uci set ddns." + s + ".enabled='1'",
             "uci set ddns." + s + ".use_ipv6='" + v6 + "'",
             "uci set ddns." + s + ".service_name='" + provider + "'",
@@ -73,15 +74,15 @@ TEST(GuidePostDDNS, WritesTheFamilysSection) {
              tail("myddns_ipv4", "wan"));
     const auto v4Private =
         join(head("myddns_ipv4", "0", "oray.com", "'home.example.net'"),
-             {"uci set ddns.myddns_ipv4.ip_source=web", "uci set ddns.myddns_ipv4.ip_url='http://4.ipw.cn'",
-              "uci del ddns.myddns_ipv4.ip_network"},
+             {"uci set ddns.myddns_ipv4.ip_source=web", "uci set ddns.myddns_ipv4.ip_url='http://4.ipw.cn'", "set +e",
+              "uci del ddns.myddns_ipv4.ip_network", "set -e"},
              tail("myddns_ipv4", "wan"));
     const auto v6Public =
         join(head("myddns_ipv6", "1", "dnspod.cn", R"('a'\''b$(x)')"),
              {"uci set ddns.myddns_ipv6.ip_source=network", "uci set ddns.myddns_ipv6.ip_network='wan6'"},
              tail("myddns_ipv6", "wan6"));
-    ASSERT_EQ(v4Public.size(), 16u);
-    ASSERT_EQ(v4Private.size(), 17u);
+    ASSERT_EQ(v4Public.size(), 17u);
+    ASSERT_EQ(v4Private.size(), 20u);
     struct Case {
         const char* name;
         std::string body, v4;

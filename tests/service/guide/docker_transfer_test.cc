@@ -197,7 +197,8 @@ TEST(DockerTransfer, RefusalsChangeNothing) {
 TEST(DockerTransfer, BranchesOfATarget) {
     const std::string copy = "cp -a '/opt/docker/.' '/mnt/sdb1/docker/'";
     const std::string restart =
-        "uci set dockerd.globals.data_root='/mnt/sdb1/docker'\nuci commit dockerd\n/etc/init.d/dockerd restart\n";
+        "set -e\nuci set dockerd.globals.data_root='/mnt/sdb1/docker'\nuci commit dockerd\n/etc/init.d/dockerd "
+        "restart\n";
     struct Case {
         const char* name;
         const char* flags;
@@ -208,7 +209,13 @@ TEST(DockerTransfer, BranchesOfATarget) {
         std::string want;
     };
     const Case cases[] = {
-        {"a new folder", "", "false", "", "/mnt/sdb1", {"mkdir -p '/mnt/sdb1/docker'\n" + copy + "\n", restart}, "{}"},
+        {"a new folder",
+         "",
+         "false",
+         "",
+         "/mnt/sdb1",
+         {"set -e\nmkdir -p '/mnt/sdb1/docker'\n" + copy + "\n", restart},
+         "{}"},
         {"an empty folder", "", "true", "0", "/mnt/sdb1", {copy, restart}, "{}"},
         {"a full folder without force",
          R"(,"overwriteDir":true)",

@@ -69,13 +69,13 @@ TEST(DownloadPath, FoldersAreOpenedToAllButRootAndDiskRoots) {
         const std::string dir = platform::shellQuote(path);
         const std::string make = "[ -d " + dir + " ] || mkdir -p " + dir;
         EXPECT_EQ(fake.scripts(),
-                  std::vector<std::string>{opened ? make + "\n" + open + dir + "\n" : make});
+                  std::vector<std::string>{opened ? "set -e\n" + make + "\n" + open + dir + "\n" : make});
     }
 }
 
 using Op = platform::Error (*)(const platform::Context&, platform::io::Reader&);
 
-const char* kMkdir = "[ -d '/mnt/sda1/dl' ] || mkdir -p '/mnt/sda1/dl'\nchmod 777 '/mnt/sda1/dl'\n";
+const char* kMkdir = "set -e\n[ -d '/mnt/sda1/dl' ] || mkdir -p '/mnt/sda1/dl'\nchmod 777 '/mnt/sda1/dl'\n";
 
 // A router whose download folder exists under the fixture tree; every script succeeds
 // unless a rule says otherwise.
@@ -106,28 +106,28 @@ TEST(DownloadInit, ScriptsOfEachService) {
          R"({"btTracker":"udp://a:1/announce,\r\n\n  udp://b:2 ,,x';touch /tmp/p'\r\n",)"
          R"("configPath":"/etc/aria2","downloadPath":"/mnt/sda1/dl","rpcToken":"s3cr$t"})",
          {kMkdir,
-          "uci set aria2.main.rpc_auth_method=token\nuci set aria2.main.config_dir='/etc/aria2'\n"
+          "set -e\nuci set aria2.main.rpc_auth_method=token\nuci set aria2.main.config_dir='/etc/aria2'\n"
           "uci set aria2.main.dir='/mnt/sda1/dl'\nuci set aria2.main.enabled='1'\n"
           "uci set aria2.main.rpc_secret='s3cr$t'\n",
           "uci delete aria2.main.bt_tracker", "uci add_list aria2.main.bt_tracker='udp://a:1/announce'",
           "uci add_list aria2.main.bt_tracker='udp://b:2'",
           "uci add_list aria2.main.bt_tracker='x'\\'';touch /tmp/p'\\'''",
-          "uci commit aria2\n/etc/init.d/aria2 restart\n"}},
+          "set -e\nuci commit aria2\n/etc/init.d/aria2 restart\n"}},
         {"qBittorrent",
          service::GuideInitQbittorrent,
          R"({"configPath":"/etc/qbt","downloadPath":"/mnt/sda1/dl"})",
          {kMkdir,
-          "uci set qbittorrent.main.profile='/etc/qbt'\nuci set qbittorrent.main.SavePath='/mnt/sda1/dl'\n"
+          "set -e\nuci set qbittorrent.main.profile='/etc/qbt'\nuci set qbittorrent.main.SavePath='/mnt/sda1/dl'\n"
           "uci set qbittorrent.main.enabled=1\n",
-          "uci commit qbittorrent\n/etc/init.d/qbittorrent restart\n"}},
+          "set -e\nuci commit qbittorrent\n/etc/init.d/qbittorrent restart\n"}},
         {"Transmission",
          service::GuideInitTransmission,
          R"({"configPath":"","downloadPath":"/mnt/sda1/dl"})",
          {kMkdir,
-          "uci set transmission.@transmission[0].config_dir=''\n"
+          "set -e\nuci set transmission.@transmission[0].config_dir=''\n"
           "uci set transmission.@transmission[0].download_dir='/mnt/sda1/dl'\n"
           "uci set transmission.@transmission[0].enabled=1\n",
-          "uci commit transmission\n/etc/init.d/transmission restart\n"}},
+          "set -e\nuci commit transmission\n/etc/init.d/transmission restart\n"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -140,7 +140,7 @@ TEST(DownloadInit, ScriptsOfEachService) {
 TEST(DownloadInit, RefusalsAndFailuresStopWhereTheyHappen) {
     const std::string dl = R"(,"downloadPath":"/mnt/sda1/dl"})";
     const std::string settings =
-        "uci set qbittorrent.main.profile='/c'\nuci set qbittorrent.main.SavePath='/mnt/sda1/dl'\n"
+        "set -e\nuci set qbittorrent.main.profile='/c'\nuci set qbittorrent.main.SavePath='/mnt/sda1/dl'\n"
         "uci set qbittorrent.main.enabled=1\n";
     struct Case {
         const char* name;
@@ -232,14 +232,14 @@ TEST(DownloadInit, RefusalsAndFailuresStopWhereTheyHappen) {
         {"qBittorrent: the restart fails",
          service::GuideInitQbittorrent,
          R"({"configPath":"/c")" + dl,
-         {"uci commit qbittorrent\n/etc/init.d/qbittorrent restart\n"},
+         {"set -e\nuci commit qbittorrent\n/etc/init.d/qbittorrent restart\n"},
          false,
          "error: 启动失败",
          3},
         {"aria2: the settings' error as it is",
          service::GuideInitAria2,
          R"({"btTracker":"t","configPath":"/c")" + dl,
-         {"uci set aria2.main.rpc_auth_method=token\nuci set aria2.main.config_dir='/c'\n"
+         {"set -e\nuci set aria2.main.rpc_auth_method=token\nuci set aria2.main.config_dir='/c'\n"
           "uci set aria2.main.dir='/mnt/sda1/dl'\nuci set aria2.main.enabled='1'\nuci set aria2.main.rpc_secret=''\n"},
          false,
          "error: exit status 1",
@@ -254,7 +254,7 @@ TEST(DownloadInit, RefusalsAndFailuresStopWhereTheyHappen) {
         {"aria2: the restart fails",
          service::GuideInitAria2,
          R"({"btTracker":"t","configPath":"/c")" + dl,
-         {"uci commit aria2\n/etc/init.d/aria2 restart\n"},
+         {"set -e\nuci commit aria2\n/etc/init.d/aria2 restart\n"},
          false,
          "error: aria2启动失败",
          5},

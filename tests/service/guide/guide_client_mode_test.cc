@@ -17,7 +17,7 @@ std::string protoLines(const std::string& proto) {
            proto;
 }
 const std::string kDropAddress = "uci del network.wan.ipaddr\nuci del network.wan.netmask";
-const std::string kManualDns = "uci del network.wan.dns\nuci set network.wan.peerdns=0";
+const std::string kManualDns = "uci del network.wan.dns\nset -e\nuci set network.wan.peerdns=0";
 const std::string kNoLan6 = "uci -q delete network.lan6";
 const std::string kMasqOff = "uci -q set 'firewall.@zone[1].masq='";
 const std::string kDhcpServer =
@@ -39,7 +39,8 @@ TEST(GuideClientMode, PostStagesModeAddressAndDns) {
          staticWan + R"("dnsProto":"manual","manualDnsIp":["1.1.1.1","8.8.8.8"]})",
          "true",
          {protoLines("static"),
-          kDropAddress + "\nuci set network.wan.ipaddr='203.0.113.5'\nuci set network.wan.netmask='255.255.255.0'",
+          kDropAddress +
+              "\nset -e\nuci set network.wan.ipaddr='203.0.113.5'\nuci set network.wan.netmask='255.255.255.0'",
           "uci set network.wan.gateway='203.0.113.1'", kDropDns,
           kManualDns + "\nuci add_list network.wan.dns='1.1.1.1'\nuci add_list network.wan.dns='8.8.8.8'", kNoLan6,
           kMasqOff, "commit firewall network"}},
@@ -103,7 +104,8 @@ TEST(GuideClientMode, CanonicalFormsAndFirewallWithoutLanZone) {
     EXPECT_EQ(
         router.ran(),
         (Lines{protoLines("static"),
-               kDropAddress + "\nuci set network.wan.ipaddr='203.0.113.5'\nuci set network.wan.netmask='255.255.255.0'",
+               kDropAddress +
+                   "\nset -e\nuci set network.wan.ipaddr='203.0.113.5'\nuci set network.wan.netmask='255.255.255.0'",
                "uci set network.wan.gateway='203.0.113.1'", kDropDns,
                kManualDns + "\nuci add_list network.wan.dns='8.8.4.4'", kNoLan6, "commit network"}));
 }
@@ -111,12 +113,24 @@ TEST(GuideClientMode, CanonicalFormsAndFirewallWithoutLanZone) {
 TEST(GuideClientMode, PostFailures) {
     const std::string body = R"({"wanProto":"dhcp","dnsProto":"manual","manualDnsIp":["8.8.8.8"]})";
     {
-        SCOPED_TRACE("address staging fails: a warning, and the commit decides");
+        SCOPED_TRACE("the protocol step fails: a warning, and the commit decides");
         Router router;
         router.fake.onScript(protoLines("dhcp") + "\n", Reply{"", "", 1});
         router.answerTheRest();
         Body b(body);
         EXPECT_EQ(reply(service::GuidePostDhcpClient(kBg, b)), "true");
+    }
+    {
+        SCOPED_TRACE("a static address that is not staged: nothing committed");
+        Router router;
+        router.fake.on(
+            [](const auto& c) { return testsupport::scriptOf(c).find("ipaddr='203.0.113.5'") != std::string::npos; },
+            Reply{"", "", 1});
+        router.answerTheRest();
+        Body b(R"({"wanProto":"static","staticIp":"203.0.113.5","subnetMask":"255.255.255.0",)"
+               R"("gateway":"203.0.113.1","dnsProto":"manual","manualDnsIp":["8.8.8.8"]})");
+        EXPECT_EQ(reply(service::GuidePostDhcpClient(kBg, b)), "error: exit status 1");
+        EXPECT_NE(router.ran().back().find("ipaddr='203.0.113.5'"), std::string::npos) << router.ran().back();
     }
     {
         SCOPED_TRACE("manual DNS staging fails: nothing committed");
@@ -130,7 +144,7 @@ TEST(GuideClientMode, PostFailures) {
     {
         SCOPED_TRACE("the commit fails");
         Router router;
-        router.fake.on([](const auto& c) { return testsupport::scriptOf(c).starts_with("uci commit"); },
+        router.fake.on([](const auto& c) { return testsupport::scriptOf(c).starts_with("set -e\nuci commit"); },
                        Reply{"", "", 1});
         router.answerTheRest();
         Body b(body);

@@ -67,7 +67,7 @@ TEST(GuideDns, PostStagesTheServersOfTheDefaultRouteInterface) {
          dhcp,
          R"({"result":{"dnsProto":"manual","interfaceName":"lan","manualDnsIp":["192.0.2.53",""]}})",
          {kDumpRan, kDropDns,
-          "uci del network.lan.dns\nuci set network.lan.peerdns=0\nuci add_list network.lan.dns='192.0.2.53'",
+          "uci del network.lan.dns\nset -e\nuci set network.lan.peerdns=0\nuci add_list network.lan.dns='192.0.2.53'",
           "commit network"}},
         {"automatic drops the DNS settings of wan and lan",
          R"({"dnsProto":"auto","manualDnsIp":["junk"]})",
@@ -100,7 +100,8 @@ TEST(GuideDns, PostStagesTheServersOfTheDefaultRouteInterface) {
          dhcp,
          R"({"result":{"dnsProto":"manual","interfaceName":"lan","manualDnsIp":["2001:4860:4860::8888","2001:db8::53"]}})",
          {kDumpRan, kDropDns,
-          "uci del network.lan.dns\nuci set network.lan.peerdns=0\nuci add_list network.lan.dns='2001:4860:4860::8888'"
+          "uci del network.lan.dns\nset -e\nuci set network.lan.peerdns=0\nuci add_list "
+          "network.lan.dns='2001:4860:4860::8888'"
           "\nuci add_list network.lan.dns='2001:db8::53'",
           "commit network"}},
         {"a server that is no address",

@@ -16,11 +16,11 @@ const std::string kLanStatic =
     "uci set network.wan.defaultroute=0\nuci set network.lan.defaultroute=0\nuci del network.lan.defaultroute\n"
     "uci set network.lan.proto=static";
 const std::string kLanAddress =
-    "uci del network.lan.ipaddr\nuci del network.lan.netmask\nuci set network.lan.ipaddr='192.168.1.2'\n"
+    "uci del network.lan.ipaddr\nuci del network.lan.netmask\nset -e\nuci set network.lan.ipaddr='192.168.1.2'\n"
     "uci set network.lan.netmask='255.255.255.0'";
 const std::string kLanGateway = "uci set network.lan.gateway='192.168.1.1'";
 const std::string kLanDns =
-    "uci del network.lan.dns\nuci set network.lan.peerdns=0\nuci add_list network.lan.dns='192.168.1.1'";
+    "uci del network.lan.dns\nset -e\nuci set network.lan.peerdns=0\nuci add_list network.lan.dns='192.168.1.1'";
 
 TEST(GuideGatewayRouter, PostRewritesTheLan) {
     struct Case {

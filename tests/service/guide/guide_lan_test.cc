@@ -10,7 +10,7 @@ namespace {
 using namespace guidetest;
 
 std::string lanLines(const std::string& ip, const std::string& mask) {
-    return "uci delete network.lan.ipaddr\nuci delete network.lan.netmask\nuci set network.lan.ipaddr='" + ip +
+    return "uci delete network.lan.ipaddr\nuci delete network.lan.netmask\nset -e\nuci set network.lan.ipaddr='" + ip +
            "'\nuci set network.lan.netmask='" + mask + "'";
 }
 
@@ -29,7 +29,7 @@ TEST(GuideLan, PostStagesThePoolAndTheAddress) {
          R"({"lanIp":"192.168.50.1","netMask":"255.255.255.0","enableDhcp":true,"dhcpStart":"192.168.50.100",)"
          R"("dhcpEnd":"192.168.50.199"})",
          "ok",
-         {pool, "commit dhcp", lanLines("192.168.50.1", "255.255.255.0"), "commit network"}},
+         {pool, "commit dhcp, last line decides", lanLines("192.168.50.1", "255.255.255.0"), "commit network"}},
         {"without the pool the dhcp package is left alone",
          R"({"lanIp":"10.0.0.1","netMask":"255.0.0.0"})",
          "ok",

@@ -10,10 +10,10 @@ namespace {
 using namespace guidetest;
 
 std::string credentials(const std::string& quotedAccount, const std::string& quotedPassword) {
-    return "uci set network.wan.proto='pppoe'\nuci -q batch <<-'EOF' > /dev/null\nset network.wan.username=" +
+    return "set -e\nuci set network.wan.proto='pppoe'\nuci -q batch <<-'EOF' > /dev/null\nset network.wan.username=" +
            quotedAccount + "\nset network.wan.password=" + quotedPassword +
-           "\nEOF\nuci del network.wan.dns\nuci del network.wan.peerdns\nuci del network.wan.defaultroute\n"
-           "uci set network.lan.defaultroute=0";
+           "\nEOF\nset +e\nuci del network.wan.dns\nuci del network.wan.peerdns\nuci del network.wan.defaultroute\n"
+           "set -e\nuci set network.lan.defaultroute=0";
 }
 
 TEST(GuidePppoe, PostStagesTheCredentials) {

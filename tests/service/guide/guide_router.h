@@ -14,6 +14,7 @@
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 #include "support/op_reply.h"
+#include "utils/batch.h"
 
 namespace guidetest {
 
@@ -54,7 +55,8 @@ struct Router {
     }
 
     // The commands run, one entry each: a script's lines without the final line feed, the
-    // argument list joined by blanks otherwise, and a commit-and-apply script as "commit P Q".
+    // argument list joined by blanks otherwise, and a commit-and-apply script as "commit P Q"
+    // ("commit P Q, last line decides" when a failed commit does not stop it).
     std::vector<std::string> ran() const {
         std::vector<std::string> out;
         for (const auto& call : fake.calls()) out.push_back(asCommit(testsupport::commandText(call)));
@@ -65,7 +67,9 @@ private:
     // "commit P Q" for a script made only of commits, each with its change event; else the script.
     static std::string asCommit(const std::string& script) {
         auto lines = platform::split(script, '\n');
-        if (lines.size() % 2 != 0) return script;
+        const bool checked = !lines.empty() && lines[0] == utils::kStopOnFailure;
+        if (checked) lines.erase(lines.begin());
+        if (lines.empty() || lines.size() % 2 != 0) return script;
         std::string packages = "commit";
         for (size_t i = 0; i < lines.size(); i += 2) {
             if (!lines[i].starts_with("uci commit ")) return script;
@@ -75,7 +79,7 @@ private:
             if (lines[i + 1] != event) return script;
             packages += " " + std::string(pkg);
         }
-        return packages;
+        return checked ? packages : packages + ", last line decides";
     }
 };
 

@@ -17,7 +17,7 @@ const char* kGetAddress = "uci get zunmesh.@zunmesh[0].address";
 const char* kDeviceId = "/usr/sbin/zunmesh -w | awk '{print $2}'";
 
 bool isStore(const platform::exec::Command& cmd) {
-    return testsupport::scriptOf(cmd).starts_with("uci set zunmesh.@zunmesh[0].address=");
+    return testsupport::scriptOf(cmd).starts_with("set -e\nuci set zunmesh.@zunmesh[0].address=");
 }
 
 TEST(TunnelAddress, MadeOnceFromTheDeviceIdAndStored) {
@@ -55,7 +55,7 @@ TEST(TunnelAddress, MadeOnceFromTheDeviceIdAndStored) {
         auto scripts = fake.scripts();
         ASSERT_EQ(scripts.size(), c.stores ? 3u : 1u);
         if (c.stores && got) {
-            EXPECT_EQ(scripts[2], "uci set zunmesh.@zunmesh[0].address='" + *got + "'\nuci commit zunmesh\n");
+            EXPECT_EQ(scripts[2], "set -e\nuci set zunmesh.@zunmesh[0].address='" + *got + "'\nuci commit zunmesh\n");
         }
     }
     utils::setTunnelNaming(saved);
@@ -75,19 +75,19 @@ TEST(GuideTunnelWrites, ScriptsAndRefusals) {
     };
     const Case cases[] = {
         {"a token", enable, R"j({"token":"ab'c $(reboot)"})j", Reply{},
-         "uci set zunmesh.@zunmesh[0].enabled=1\nuci set zunmesh.@zunmesh[0].token='ab'\\''c $(reboot)'\n"
+         "set -e\nuci set zunmesh.@zunmesh[0].enabled=1\nuci set zunmesh.@zunmesh[0].token='ab'\\''c $(reboot)'\n"
          "uci commit zunmesh\n/etc/init.d/zunmesh restart\n",
          ""},
         {"the restart fails", enable, R"({"token":"t"})", Reply{.err = "no such service", .status = 1},
-         "uci set zunmesh.@zunmesh[0].enabled=1\nuci set zunmesh.@zunmesh[0].token='t'\n"
+         "set -e\nuci set zunmesh.@zunmesh[0].enabled=1\nuci set zunmesh.@zunmesh[0].token='t'\n"
          "uci commit zunmesh\n/etc/init.d/zunmesh restart\n",
          "zunmesh启动失败no such service"},
         {"a line break in the token", enable, R"({"token":"t\nuci commit"})", Reply{}, "", "请求解析失败"},
         {"a body that does not decode", enable, R"([1])", Reply{}, "", "请求解析失败"},
         {"an address is stored as sent", address, R"({"address":" https://x.example:443 "})", Reply{},
-         "uci set zunmesh.@zunmesh[0].address=' https://x.example:443 '\nuci commit zunmesh\n", ""},
+         "set -e\nuci set zunmesh.@zunmesh[0].address=' https://x.example:443 '\nuci commit zunmesh\n", ""},
         {"the store fails", address, R"({"address":"a"})", Reply{.err = "uci: Entry not found\n", .status = 1},
-         "uci set zunmesh.@zunmesh[0].address='a'\nuci commit zunmesh\n",
+         "set -e\nuci set zunmesh.@zunmesh[0].address='a'\nuci commit zunmesh\n",
          "zunmesh地址信息保存失败uci: Entry not found\n"},
         {"a line break in the address", address, R"({"address":"a\r"})", Reply{}, "", "请求解析失败"},
     };

@@ -59,7 +59,7 @@ TEST(MelkoryEnable, SwitchesOnOnlyWhenOff) {
         {"1\n", {"uci get melkory.@melkory[0].enabled", "uci get melkory.@melkory[0].port"}},
         {"0\n",
          {"uci get melkory.@melkory[0].enabled",
-          "uci set melkory.@melkory[0].enabled=1\nuci commit melkory\n/etc/init.d/melkory restart",
+          "set -e\nuci set melkory.@melkory[0].enabled=1\nuci commit melkory\n/etc/init.d/melkory restart",
           "uci get melkory.@melkory[0].port"}},
     };
     for (const auto& c : cases) {
@@ -79,7 +79,7 @@ TEST(MelkoryEnable, EachFailingStepIsTheError) {
         size_t ran;
     } cases[] = {
         {"uci get melkory.@melkory[0].enabled", 1},
-        {"uci set melkory.@melkory[0].enabled=1\nuci commit melkory\n/etc/init.d/melkory restart\n", 2},
+        {"set -e\nuci set melkory.@melkory[0].enabled=1\nuci commit melkory\n/etc/init.d/melkory restart\n", 2},
         {"uci get melkory.@melkory[0].port", 3},
     };
     for (const auto& c : cases) {

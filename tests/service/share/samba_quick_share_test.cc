@@ -35,9 +35,10 @@ struct QuickShare : Router {
 };
 
 const Lines kShareScripts = {
-    "uci commit samba4\n/etc/init.d/samba4 restart",
+    "set -e\nuci commit samba4\n/etc/init.d/samba4 restart",
     "useradd 'kim' -g users -s /sbin/nologin -d /dev/null\n"
     "printf '%s\\n' 'it'\\''s $(x) %s \\' 'it'\\''s $(x) %s \\' | smbpasswd -a -s 'kim'",
+    "set -e\n"
     "uci add samba4 sambashare\n"
     "uci set samba4.@samba[0].enabled=1\n"
     "uci set samba4.@samba[0].macos=1\n"
@@ -199,8 +200,9 @@ TEST(SambaQuickShare, AFailingStepEndsIt) {
         router.fake.on(
             [failing](const platform::exec::Command& cmd) {
                 std::string text = testsupport::scriptOf(cmd) + (cmd.argv.size() > 3 ? cmd.argv[3] : "");
-                return failing == "/etc/init.d/samba4 restart" ? text.starts_with("uci commit samba4\n" + failing)
-                                                               : text.find(failing) != std::string::npos;
+                return failing == "/etc/init.d/samba4 restart"
+                           ? text.starts_with("set -e\nuci commit samba4\n" + failing)
+                           : text.find(failing) != std::string::npos;
             },
             Reply{"", "", 1});
         router.answerTheRest();

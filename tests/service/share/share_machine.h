@@ -14,6 +14,7 @@
 #include "support/fake_executor.h"
 #include "support/fixture_tree.h"
 #include "support/op_reply.h"
+#include "utils/batch.h"
 
 namespace sharetest {
 
@@ -70,6 +71,7 @@ struct Router {
         std::vector<Lines> out;
         for (const auto& script : fake.scripts()) {
             auto lines = platform::split(script, '\n');
+            if (!lines.empty() && lines[0] == utils::kStopOnFailure) lines.erase(lines.begin());
             if (lines.empty() || lines[0] != "uci -q batch <<-'EOF' > /dev/null") continue;
             Lines batch;
             size_t i = 1;

@@ -37,7 +37,8 @@ TEST(ShareUsers, CreateWritesTheSectionAfterTheLastUser) {
     router.answerTheRest();
     Body body(R"({"userName":"carol","password":"it's $x"})");
     EXPECT_EQ(reply(service::ShareUserCreate(kBg, body)), "ok");
-    EXPECT_EQ(router.ran(), Lines{"uci -q batch <<-'EOF' > /dev/null\n"
+    EXPECT_EQ(router.ran(), Lines{"set -e\n"
+                                  "uci -q batch <<-'EOF' > /dev/null\n"
                                   "add corvisk user \n"
                                   "set corvisk.@user[3]=user\n"
                                   "set corvisk.@user[3].username='carol'\n"

@@ -10,6 +10,7 @@
 #include "service/storage/partition_mount.h"
 #include "service/storage/prepared_machine.h"
 #include "service/storage/recorded_machine.h"
+#include "support/stub_shell.h"
 
 namespace {
 
@@ -17,12 +18,14 @@ using storagetest::StagedMachine;
 using testing::ElementsAre;
 using testsupport::Reply;
 
-const std::string kSystemDisk =
+const std::string kPreparedSystemDisk =
     R"({"name":"sda","size":8000000000,"type":"disk","path":"/dev/sda","pttype":"gpt","children":[
         {"name":"sda1","mountpoint":"/overlay","size":7000000000,"type":"part","fstype":"ext4","path":"/dev/sda1"}]})";
 const std::map<std::string, std::string> kBootSources{{"/overlay", "/dev/sda1"}, {"/", "overlayfs:/overlay"}};
 
-std::string listing(const std::string& sdb) { return R"({"blockdevices":[)" + kSystemDisk + "," + sdb + "]}"; }
+std::string withSystemDisk(const std::string& sdb) {
+    return R"({"blockdevices":[)" + kPreparedSystemDisk + "," + sdb + "]}";
+}
 
 // sdb as lsblk shows it with one partition.
 std::string usbDisk(const std::string& mountPoint, const std::string& uuid) {
@@ -71,6 +74,7 @@ protected:
     }
 
     testsupport::FixtureTree fx_;
+    testsupport::StubShell shell_;  // before the fake executor: it runs bash for real
     testsupport::FakeExecutor fake_;
     StagedMachine m_{fake_};
 };
@@ -80,7 +84,7 @@ const std::string kNewBare = kPartedHead + "1:32768s:1951743s:1918976s:::;\n";
 const std::string kNewExt4 = kPartedHead + "1:32768s:1951743s:1918976s:ext4::;\n";
 
 TEST_F(DiskPrepare, InitWipesPartitionsFormatsMountsAndRecords) {
-    const Shows before{listing(usbDisk("/mnt/old", "0ld")), kOldTable, "/dev/sdb1 on /mnt/old type ext4 (rw)\n",
+    const Shows before{withSystemDisk(usbDisk("/mnt/old", "0ld")), kOldTable, "/dev/sdb1 on /mnt/old type ext4 (rw)\n",
                        "/dev/sdb1: UUID=\"0ld\" TYPE=\"ext4\"\n"};
     const Shows unmounted{before.lsblk, kOldTable, "", before.blockInfo};
     const Shows erased{before.lsblk, kPartedHead, "", ""};
@@ -88,14 +92,16 @@ TEST_F(DiskPrepare, InitWipesPartitionsFormatsMountsAndRecords) {
     const Shows formatted{before.lsblk, kNewExt4, "", "/dev/sdb1: UUID=\"n3w\" TYPE=\"ext4\"\n"};
     machine({before, unmounted, erased, partitioned, formatted});
     m_.moves("umount '/mnt/old'", 1);
-    m_.moves("dd if=/dev/zero of='/dev/sdb' bs=4096 count=8192\nparted -a optimal -s '/dev/sdb' mklabel gpt\n", 2);
+    m_.moves("set -e\ndd if=/dev/zero of='/dev/sdb' bs=4096 count=8192\nparted -a optimal -s '/dev/sdb' mklabel gpt\n",
+             2);
     m_.moves("parted -a opt '/dev/sdb' mkpart primary ext4 16M 100%", 3);
     m_.moves("umount '/dev/sdb1'", 3, Reply{"", "umount: /dev/sdb1: not mounted.\n", 32});
     m_.moves("mkfs.ext4 -F '/dev/sdb1'", 4);
     m_.moves("sh /usr/libexec/blockphy.sh sdb1", 4, Reply{"usb_data\n"});
-    m_.moves("test -d '/mnt/usb_data' || mkdir -p '/mnt/usb_data'\nbusybox mount '/dev/sdb1' '/mnt/usb_data'\n", 4);
+    m_.moves("set -e\ntest -d '/mnt/usb_data' || mkdir -p '/mnt/usb_data'\nbusybox mount '/dev/sdb1' '/mnt/usb_data'\n",
+             4);
     m_.moves(storagetest::newFstabEntry("n3w", "/mnt/usb_data"), 4);
-    m_.moves("uci commit fstab\nblock mount\n", 4);
+    m_.moves("set -e\nuci commit fstab\nblock mount\n", 4);
 
     std::string got = call<service::NasDiskInit>(R"({"name":"sdb","path":"/dev/sdb"})");
     EXPECT_EQ(got, R"({"result":{"childrens":[{"filesystem":"ext4","mountPoint":"/mnt/usb_data","name":"sdb1",)"
@@ -130,7 +136,7 @@ TEST_F(DiskPrepare, InitRefusesWithoutRunningAnything) {
         testsupport::FakeExecutor fake;
         StagedMachine m(fake);
         std::string mount = c.sdbMount.empty() ? "" : "/dev/sdb1 on " + c.sdbMount + " type ext4 (rw)\n";
-        m.at(0, storagetest::kLsblk, {listing(usbDisk(c.sdbMount, "0ld"))});
+        m.at(0, storagetest::kLsblk, {withSystemDisk(usbDisk(c.sdbMount, "0ld"))});
         m.at(0, "parted -s -m '/dev/sdb' unit s print free", {kOldTable});
         m.at(0, "mount", {mount});
         m.at(0, "block info", {"/dev/sdb1: UUID=\"0ld\" TYPE=\"ext4\"\n"});
@@ -174,7 +180,7 @@ TEST(EndOfDiskSpan, AlignsInsideTheFreeArea) {
 const std::string kTailFree = kPartedHead + "1:2048s:1050623s:1048576s:ext4::;\n1:1050624s:1953091s:902468s:free;\n";
 
 TEST_F(DiskPrepare, InitRestMakesTheLastPartitionFormatsAndMountsIt) {
-    const std::string ls = listing(usbDisk("/mnt/a", "aaa"));
+    const std::string ls = withSystemDisk(usbDisk("/mnt/a", "aaa"));
     const std::string first = "/dev/sdb1 on /mnt/a type ext4 (rw)\n";
     const std::string two = kPartedHead + "1:2048s:1050623s:1048576s:ext4::;\n2:1050624s:1951744s:901121s:::;\n";
     const std::string twoExt4 =
@@ -189,8 +195,10 @@ TEST_F(DiskPrepare, InitRestMakesTheLastPartitionFormatsAndMountsIt) {
     m_.moves("sh /usr/libexec/blockphy.sh sdb2", 2, Reply{"", "", 1});
     m_.moves("umount '/dev/sdb2'", 2, Reply{"", "not mounted", 32});
     m_.moves(storagetest::newFstabEntry("bbb", "/mnt/data_sdb2"), 2);
-    m_.moves("test -d '/mnt/data_sdb2' || mkdir -p '/mnt/data_sdb2'\nbusybox mount '/dev/sdb2' '/mnt/data_sdb2'\n", 2);
-    m_.moves("uci commit fstab\nblock mount\n", 2);
+    m_.moves(
+        "set -e\ntest -d '/mnt/data_sdb2' || mkdir -p '/mnt/data_sdb2'\nbusybox mount '/dev/sdb2' '/mnt/data_sdb2'\n",
+        2);
+    m_.moves("set -e\nuci commit fstab\nblock mount\n", 2);
     fake_.onScript("df '/dev/sdb2'", {});
 
     std::string got = call<service::NasDiskInitRest>(R"({"name":"sdb","path":"/dev/sdb"})");
@@ -216,7 +224,7 @@ TEST_F(DiskPrepare, InitRestFormatsOnlyThePartitionItAskedFor) {
         SCOPED_TRACE(c.name);
         testsupport::FakeExecutor fake;
         StagedMachine m(fake);
-        const std::string ls = listing(usbDisk("/mnt/a", "aaa"));
+        const std::string ls = withSystemDisk(usbDisk("/mnt/a", "aaa"));
         for (int stage : {0, 1}) {
             m.at(stage, "parted -s -m '/dev/sdb' unit s print free", {stage == 0 ? kTailFree : c.after});
             m.at(stage, "mount", {""});
@@ -235,7 +243,7 @@ TEST_F(DiskPrepare, InitRestFormatsOnlyThePartitionItAskedFor) {
 
 TEST_F(DiskPrepare, InitRestKeepsTheTargetOfAFileSystemFstabKnows) {
     fx_.write("/etc/config/fstab", "config mount 'data'\n\toption uuid 'bbb'\n\toption target '/mnt/kept'\n");
-    const std::string ls = listing(usbDisk("/mnt/a", "aaa"));
+    const std::string ls = withSystemDisk(usbDisk("/mnt/a", "aaa"));
     const std::string twoExt4 =
         kPartedHead + "1:2048s:1050623s:1048576s:ext4::;\n2:1050624s:1951744s:901121s:ext4::;\n";
     const std::string uuids = "/dev/sdb1: UUID=\"aaa\"\n/dev/sdb2: UUID=\"bbb\"\n";
@@ -244,7 +252,7 @@ TEST_F(DiskPrepare, InitRestKeepsTheTargetOfAFileSystemFstabKnows) {
     m_.moves("parted -a optimal '/dev/sdb' mkpart \"UserData\" ext4 1050624s 1951744s", 1);
     m_.moves("sh /usr/libexec/blockphy.sh sdb2", 1, Reply{"usb2\n"});
     m_.moves("umount '/dev/sdb2'", 1, Reply{"", "not mounted", 32});
-    m_.moves("test -d '/mnt/kept' || mkdir -p '/mnt/kept'\nbusybox mount '/dev/sdb2' '/mnt/kept'\n", 1,
+    m_.moves("set -e\ntest -d '/mnt/kept' || mkdir -p '/mnt/kept'\nbusybox mount '/dev/sdb2' '/mnt/kept'\n", 1,
              Reply{"", "mount: mounting /dev/sdb2 on /mnt/kept failed: Invalid argument\n", 255});
     m_.moves("uci commit fstab", 1);
     fake_.onScript("df '/dev/sdb1'", {});
@@ -292,14 +300,14 @@ TEST_F(DiskPrepare, InitRestRefusals) {
 }
 
 TEST_F(DiskPrepare, FormatUnmountsFormatsAndMountsUnderTheScriptsName) {
-    const std::string ls = listing(usbDisk("/mnt/old", "0ld"));
-    machine({{ls, "", "", ""}, {listing(usbDisk("", "n3w")), "", "", ""}});
+    const std::string ls = withSystemDisk(usbDisk("/mnt/old", "0ld"));
+    machine({{ls, "", "", ""}, {withSystemDisk(usbDisk("", "n3w")), "", "", ""}});
     m_.moves("umount '/mnt/old'", 0);
     m_.moves("mkfs.ext4 -F '/dev/sdb1'", 1);
     m_.moves("sh /usr/libexec/blockphy.sh sdb1", 1, Reply{"usb\n"});
-    m_.moves("test -d '/mnt/usb' || mkdir -p '/mnt/usb'\nbusybox mount '/dev/sdb1' '/mnt/usb'\n", 1);
+    m_.moves("set -e\ntest -d '/mnt/usb' || mkdir -p '/mnt/usb'\nbusybox mount '/dev/sdb1' '/mnt/usb'\n", 1);
     m_.moves(storagetest::newFstabEntry("n3w", "/mnt/usb"), 1);
-    m_.moves("uci commit fstab\nblock mount\n", 1);
+    m_.moves("set -e\nuci commit fstab\nblock mount\n", 1);
     auto got = service::NasDiskPartitionFormatByDevicePath(platform::Context::background(), "/dev/sdb1", {});
     ASSERT_TRUE(got) << got.error().message();
     EXPECT_EQ(got->MountPoint, "/mnt/usb");
@@ -330,7 +338,7 @@ TEST_F(DiskPrepare, FormatRefusesWithoutRunningAnything) {
         if (!c.mdstat.empty()) fx.write("/proc/mdstat", c.mdstat);
         testsupport::FakeExecutor fake;
         StagedMachine m(fake);
-        storagetest::install(fake, {.lsblk = listing(usbDisk("", "0ld")), .bootSources = kBootSources});
+        storagetest::install(fake, {.lsblk = withSystemDisk(usbDisk("", "0ld")), .bootSources = kBootSources});
         fake.onScript("mdadm -D '/dev/md0'", {"/dev/md0:\n             State : clean \n"});
         fake.onScript("parted -s -m '/dev/md0' unit s print free", {"BYT;\n"});
         auto got = service::NasDiskPartitionFormatByDevicePath(platform::Context::background(), c.path, {});
@@ -341,15 +349,33 @@ TEST_F(DiskPrepare, FormatRefusesWithoutRunningAnything) {
 }
 
 TEST_F(DiskPrepare, MountAtAChosenPlace) {
-    machine({{listing(usbDisk("/mnt/old", "0ld")), "", "", ""}, {listing(usbDisk("", "0ld")), "", "", ""}});
+    machine(
+        {{withSystemDisk(usbDisk("/mnt/old", "0ld")), "", "", ""}, {withSystemDisk(usbDisk("", "0ld")), "", "", ""}});
     m_.moves("umount '/mnt/old'", 1);
-    m_.moves("test -d '/srv/my data' || mkdir -p '/srv/my data'\nbusybox mount '/dev/sdb1' '/srv/my data'\n", 1);
+    m_.moves("set -e\ntest -d '/srv/my data' || mkdir -p '/srv/my data'\nbusybox mount '/dev/sdb1' '/srv/my data'\n",
+             1);
     m_.moves(storagetest::newFstabEntry("0ld", "/srv/my data"), 1);
-    m_.moves("uci commit fstab\nblock mount\n", 1);
+    m_.moves("set -e\nuci commit fstab\nblock mount\n", 1);
     std::string got =
         call<service::NasDiskPartitionMount>(R"({"mountPoint":"  /srv/my data ","path":"/dev/sdb1","uuid":"0ld"})");
     EXPECT_THAT(got, testing::HasSubstr(R"("mountPoint":"/srv/my data")"));
     EXPECT_EQ(m_.changes(), m_.declared());
+}
+
+// The fstab entry's target line fails in the middle of its script: the disk is mounted, but the
+// request is not answered as done, and nothing is committed for the next boot.
+TEST_F(DiskPrepare, AMountWhoseTargetIsNotRecordedFails) {
+    machine(
+        {{withSystemDisk(usbDisk("/mnt/old", "0ld")), "", "", ""}, {withSystemDisk(usbDisk("", "0ld")), "", "", ""}});
+    m_.moves("umount '/mnt/old'", 1);
+    m_.moves("set -e\ntest -d '/mnt/new' || mkdir -p '/mnt/new'\nbusybox mount '/dev/sdb1' '/mnt/new'\n", 1);
+    const std::string entry = storagetest::newFstabEntry("0ld", "/mnt/new");
+    fake_.on([&](const platform::exec::Command& c) { return testsupport::scriptOf(c) == entry; }, shell_.reply());
+    shell_.failing = "uci set fstab.@mount[-1].target=/mnt/new";
+    EXPECT_EQ(call<service::NasDiskPartitionMount>(R"({"mountPoint":"/mnt/new","path":"/dev/sdb1","uuid":"0ld"})"),
+              "error: add fstab failed");
+    EXPECT_THAT(m_.changes(), ElementsAre("umount '/mnt/old'", m_.declared()[1], entry));
+    EXPECT_EQ(shell_.calls().back(), "uci set fstab.@mount[-1].target=/mnt/new");
 }
 
 TEST_F(DiskPrepare, MountRefusesWithoutRunningAnything) {
@@ -381,7 +407,7 @@ TEST_F(DiskPrepare, MountRefusesWithoutRunningAnything) {
         SCOPED_TRACE(c.body);
         testsupport::FakeExecutor fake;
         StagedMachine m(fake);
-        storagetest::install(fake, {.lsblk = listing(usbDisk("/mnt/old", "0ld")), .bootSources = kBootSources});
+        storagetest::install(fake, {.lsblk = withSystemDisk(usbDisk("/mnt/old", "0ld")), .bootSources = kBootSources});
         platform::io::StringReader r(c.body);
         auto got = service::NasDiskPartitionMount(platform::Context::background(), r);
         ASSERT_FALSE(got);

@@ -37,19 +37,20 @@ TEST(Fstab, OneEntryPerUuid) {
     };
     const Case cases[] = {
         {"a known UUID is updated in place", "aaa", "/mnt/b", false, "/mnt/b",
-         "uci set 'fstab.@mount[0].uuid=aaa'\nuci set 'fstab.@mount[0].target=/mnt/b'\n"
+         "set -e\nuci set 'fstab.@mount[0].uuid=aaa'\nuci set 'fstab.@mount[0].target=/mnt/b'\n"
          "uci set 'fstab.@mount[0].enabled=1'\n"},
         {"a named section keeps its name", "bbb", "/mnt/b", false, "/mnt/b",
-         "uci set 'fstab.named.uuid=bbb'\nuci set 'fstab.named.target=/mnt/b'\nuci set 'fstab.named.enabled=1'\n"},
+         "set -e\nuci set 'fstab.named.uuid=bbb'\nuci set 'fstab.named.target=/mnt/b'\nuci set "
+         "'fstab.named.enabled=1'\n"},
         {"keep returns the recorded target and writes nothing", "aaa", "/mnt/b", true, "/mnt/a", ""},
         {"keep with an entry without target writes", "ddd", "/mnt/d", true, "/mnt/d",
-         "uci set 'fstab.@mount[3].uuid=ddd'\nuci set 'fstab.@mount[3].target=/mnt/d'\n"
+         "set -e\nuci set 'fstab.@mount[3].uuid=ddd'\nuci set 'fstab.@mount[3].target=/mnt/d'\n"
          "uci set 'fstab.@mount[3].enabled=1'\n"},
         {"a new UUID adds a section", "eee", "/mnt/it's", false, "/mnt/it's",
-         "uci add fstab mount\nuci set 'fstab.@mount[-1].uuid=eee'\n"
+         "set -e\nuci add fstab mount\nuci set 'fstab.@mount[-1].uuid=eee'\n"
          "uci set 'fstab.@mount[-1].target=/mnt/it'\\''s'\nuci set 'fstab.@mount[-1].enabled=1'\n"},
         {"a section name that is no UCI name is addressed by its place", "fff", "/mnt/f", false, "/mnt/f",
-         "uci set 'fstab.@mount[4].uuid=fff'\nuci set 'fstab.@mount[4].target=/mnt/f'\n"
+         "set -e\nuci set 'fstab.@mount[4].uuid=fff'\nuci set 'fstab.@mount[4].target=/mnt/f'\n"
          "uci set 'fstab.@mount[4].enabled=1'\n"},
         // The UUID comes from the disk: control bytes would break the file line.
         {"a line feed in the UUID", "e\nee", "/mnt/e", false, "add fstab failed", ""},
@@ -94,9 +95,10 @@ TEST(BuildingBlocks, CommandsAndTheirFailures) {
     fake.onScript("umount '/mnt/a b'", Reply{"", "umount: can't unmount /mnt/a b: Resource busy", 1});
     fake.onScript("parted -a opt '/dev/sdq' mkpart primary ext4 16M 100%", Reply{"", "", 1});
     fake.onScript("mkfs.ext4 -F '/dev/sdq1'", Reply{"", "", 1});
-    fake.onScript("dd if=/dev/zero of='/dev/sdq' bs=4096 count=8192\nparted -a optimal -s '/dev/sdq' mklabel gpt\n",
-                  Reply{"", "", 1});
-    fake.onScript("test -d '/mnt/$(x)' || mkdir -p '/mnt/$(x)'\nbusybox mount '/dev/sdq1' '/mnt/$(x)'\n",
+    fake.onScript(
+        "set -e\ndd if=/dev/zero of='/dev/sdq' bs=4096 count=8192\nparted -a optimal -s '/dev/sdq' mklabel gpt\n",
+        Reply{"", "", 1});
+    fake.onScript("set -e\ntest -d '/mnt/$(x)' || mkdir -p '/mnt/$(x)'\nbusybox mount '/dev/sdq1' '/mnt/$(x)'\n",
                   Reply{"", "mount: no such device\n", 1});
     struct Case {
         const char* name;

@@ -13,7 +13,7 @@ namespace storagetest {
 
 // The script that adds a new fstab entry.
 inline std::string newFstabEntry(const std::string& uuid, const std::string& target) {
-    return "uci add fstab mount\nuci set 'fstab.@mount[-1].uuid=" + uuid +
+    return "set -e\nuci add fstab mount\nuci set 'fstab.@mount[-1].uuid=" + uuid +
            "'\nuci set 'fstab.@mount[-1].target=" + target + "'\nuci set 'fstab.@mount[-1].enabled=1'\n";
 }
 

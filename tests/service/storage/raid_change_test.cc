@@ -139,8 +139,8 @@ TEST_F(RaidChange, DeleteUnmountsStopsClearsAndRecordsStepByStep) {
          {body.c_str(),
           {},
           "ok",
-          {"umount '/mnt/raid'", stop, "rm '/dev/md0'", "uci del mdadm.@array[0]", "mdadm -Ds",
-           "uci commit mdadm\n/etc/init.d/mdadm enable\n"}}},
+          {"umount '/mnt/raid'", stop, "rm '/dev/md0'", "uci del mdadm.@array[0]", "mdadm -Ds", "uci commit mdadm",
+           "/etc/init.d/mdadm enable"}}},
         {"umount ",
          {body.c_str(),
           {"", "umount: /mnt/raid: target is busy.\n", 32},
@@ -170,8 +170,8 @@ TEST_F(RaidChange, AnInactiveArraysFirstMemberIsItsOwn) {
                {R"({"path":"/dev/md127","members":["/dev/sdx1"]})",
                 {},
                 "ok",
-                {stop, "rm '/dev/md127'", "uci del mdadm.@array[0]", "mdadm -Ds",
-                 "uci commit mdadm\n/etc/init.d/mdadm enable\n"}});
+                {stop, "rm '/dev/md127'", "uci del mdadm.@array[0]", "mdadm -Ds", "uci commit mdadm",
+                 "/etc/init.d/mdadm enable"}});
     const std::string remove =
         "mdadm --manage '/dev/md127' --fail '/dev/sdx1'\nmdadm --manage '/dev/md127' "
         "--remove '/dev/sdx1'\n";

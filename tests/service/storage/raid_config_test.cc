@@ -49,7 +49,7 @@ TEST_F(RaidConfig, RebuiltFromTheRunningArrays) {
     EXPECT_THAT(fake_.scripts(), ElementsAre("uci del mdadm.@array[0]", "uci del mdadm.@array[0]", "mdadm -Ds",
                                              addArray("/dev/md0", "3b7c1a2e:4f5d6a7b:8c9d0e1f:2a3b4c5d"),
                                              addArray("/dev/md/nas:1", "f0e1d2c3:b4a59687:78695a4b:3c2d1e0f"),
-                                             "uci commit mdadm\n/etc/init.d/mdadm enable\n"));
+                                             "uci commit mdadm", "/etc/init.d/mdadm enable"));
 }
 
 TEST_F(RaidConfig, RebuildFailures) {
@@ -98,7 +98,7 @@ TEST_F(RaidConfig, AutofixNumbersTheMembersAfterEachOther) {
                                              addArray("/dev/md1", "3b7c1a2e:4f5d6a7b:8c9d0e1f:2a3b4c5d"),
                                              addArray("/dev/md2", "a0e1d2c3:b4a59687:78695a4b:3c2d1e0f"),
                                              addArray("/dev/md4", "f0e1d2c3:b4a59687:78695a4b:3c2d1e0f"),
-                                             "uci commit mdadm\n/etc/init.d/mdadm restart\n"));
+                                             "uci commit mdadm", "/etc/init.d/mdadm restart"));
 }
 
 TEST_F(RaidConfig, AutofixStopsWhenNoArrayNumberIsFree) {
@@ -108,7 +108,7 @@ TEST_F(RaidConfig, AutofixStopsWhenNoArrayNumberIsFree) {
     fake_.on([](const platform::exec::Command&) { return true; }, {});
     EXPECT_FALSE(service::RaidAutoFix(kBg));
     EXPECT_THAT(fake_.scripts(),
-                ElementsAre("block info", "uci del mdadm.@array[0]", "uci commit mdadm\n/etc/init.d/mdadm restart\n"));
+                ElementsAre("block info", "uci del mdadm.@array[0]", "uci commit mdadm", "/etc/init.d/mdadm restart"));
 }
 
 TEST_F(RaidConfig, AutofixFailuresPrintTheirMessage) {

@@ -99,16 +99,16 @@ TEST_F(RaidCreate, PreparesMembersCreatesRecordsFormatsAndMounts) {
     EXPECT_EQ(run(R"({"devicePaths":["/dev/sdb","/dev/sdc","/dev/nvme0n1"],"level":"raid5"})"),
               R"({"filesystem":"ext4","mountPoint":"/mnt/raid_md2","name":"md2","path":"/dev/md2",)"
               R"("sizeInt":"3996123136","total":"3.7 GiB","uuid":"a2a2"})");
-    EXPECT_THAT(changes(),
-                ElementsAre(erase("/dev/sdb"), raidPart("/dev/sdb"), erase("/dev/sdc"), raidPart("/dev/sdc"),
-                            erase("/dev/nvme0n1"), raidPart("/dev/nvme0n1"), create, "uci del mdadm.@array[0]",
-                            "mdadm -Ds", addArray("/dev/md0", "3b7c1a2e:4f5d6a7b:8c9d0e1f:2a3b4c5d"),
-                            addArray("/dev/md2", "0a0b0c0d:11121314:21222324:3132"),
-                            "uci commit mdadm\n/etc/init.d/mdadm enable\n", "mkfs.ext4 -F '/dev/md2'",
-                            "sh /usr/libexec/blockphy.sh md2",
-                            "test -d '/mnt/raid_md2' || mkdir -p '/mnt/raid_md2'\nbusybox mount '/dev/md2' "
-                            "'/mnt/raid_md2'\n",
-                            storagetest::newFstabEntry("a2a2", "/mnt/raid_md2"), "uci commit fstab\nblock mount\n"));
+    EXPECT_THAT(
+        changes(),
+        ElementsAre(erase("/dev/sdb"), raidPart("/dev/sdb"), erase("/dev/sdc"), raidPart("/dev/sdc"),
+                    erase("/dev/nvme0n1"), raidPart("/dev/nvme0n1"), create, "uci del mdadm.@array[0]", "mdadm -Ds",
+                    addArray("/dev/md0", "3b7c1a2e:4f5d6a7b:8c9d0e1f:2a3b4c5d"),
+                    addArray("/dev/md2", "0a0b0c0d:11121314:21222324:3132"), "uci commit mdadm",
+                    "/etc/init.d/mdadm enable", "mkfs.ext4 -F '/dev/md2'", "sh /usr/libexec/blockphy.sh md2",
+                    "set -e\ntest -d '/mnt/raid_md2' || mkdir -p '/mnt/raid_md2'\nbusybox mount '/dev/md2' "
+                    "'/mnt/raid_md2'\n",
+                    storagetest::newFstabEntry("a2a2", "/mnt/raid_md2"), "set -e\nuci commit fstab\nblock mount\n"));
 }
 
 TEST_F(RaidCreate, AFailedCreationRemovesTheNodeAndRecordsNothing) {

@@ -79,13 +79,14 @@ protected:
 };
 
 inline std::string erase(const std::string& disk) {
-    return "dd if=/dev/zero of='" + disk + "' bs=4096 count=8192\nparted -a optimal -s '" + disk + "' mklabel gpt\n";
+    return "set -e\ndd if=/dev/zero of='" + disk + "' bs=4096 count=8192\nparted -a optimal -s '" + disk +
+           "' mklabel gpt\n";
 }
 inline std::string raidPart(const std::string& disk) {
     return "parted -a opt '" + disk + "' mkpart primary ext4 16M 100% set 1 raid on";
 }
 inline std::string addArray(const std::string& device, const std::string& uuid) {
-    return "uci add mdadm array\nuci set 'mdadm.@array[-1].device=" + device +
+    return "set -e\nuci add mdadm array\nuci set 'mdadm.@array[-1].device=" + device +
            "'\nuci set 'mdadm.@array[-1].uuid=" + uuid + "'\n";
 }
 
