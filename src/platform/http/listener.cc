@@ -4,6 +4,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -25,6 +26,7 @@ Listener& Listener::operator=(Listener&& other) noexcept {
         fd_ = std::exchange(other.fd_, -1);
         addr_ = std::move(other.addr_);
         tcp_ = other.tcp_;
+        acceptTimeout_ = other.acceptTimeout_;
     }
     return *this;
 }
@@ -117,6 +119,11 @@ Result<std::unique_ptr<FdConn>> Listener::accept() {
         socklen_t len = sizeof ss;
         int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
         if (fd >= 0) {
+            // The new socket inherits the listener's receive time-out, which is not its own.
+            if (acceptTimeout_) {
+                timeval none{};
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
+            }
             if (tcp_) {
                 int one = 1;
                 ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -124,6 +131,7 @@ Result<std::unique_ptr<FdConn>> Listener::accept() {
             return std::make_unique<FdConn>(fd, internal::formatAddr(ss, len));
         }
         if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return nullptr;
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
             // Out of descriptors or memory: wait and try again, as Go does.
             backoff = std::min(std::max(backoff * 2, std::chrono::milliseconds(5)), std::chrono::milliseconds(1000));
@@ -132,6 +140,14 @@ Result<std::unique_ptr<FdConn>> Listener::accept() {
         }
         return fail(sysError("accept", errno));
     }
+}
+
+void Listener::setAcceptTimeout(std::chrono::milliseconds timeout) {
+    // A blocking accept ends with EAGAIN once the socket's receive time-out passes.
+    timeval tv{.tv_sec = static_cast<time_t>(timeout.count() / 1000),
+               .tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    acceptTimeout_ = timeout.count() > 0;
 }
 
 void Listener::shutdown() {
