@@ -103,26 +103,31 @@ ulimit -n "$(ulimit -Hn)"
 sid=dec0de00dec0de00dec0de00dec0de00
 gated=/cgi-bin/luci/orvane/system/cpu/temperature/
 up() { for ((i = 0; i < 200; i++)); do curl -s -o /dev/null "$1" && return 0; sleep 0.05; done; echo "no answer at $1" >&2; exit 1; }
-pinned() { taskset -c "$server_cpus" "$@"; }
 
-TARNVALE_SESSION_CACHE_MS=2000 pinned tarnvale serve --addr 127.0.0.1:3038 >/dev/null 2>&1 &
+# taskset runs each server in its own place, so $! is the server.
+TARNVALE_SESSION_CACHE_MS=2000 taskset -c "$server_cpus" tarnvale serve --addr 127.0.0.1:3038 >/dev/null 2>&1 &
 cached=$!
-TARNVALE_SESSION_CACHE_MS=0 pinned tarnvale serve --addr 127.0.0.1:3039 >/dev/null 2>&1 &
+TARNVALE_SESSION_CACHE_MS=0 taskset -c "$server_cpus" tarnvale serve --addr 127.0.0.1:3039 >/dev/null 2>&1 &
 uncached=$!
-pinned nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2>/dev/null &
+taskset -c "$server_cpus" nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" 2>/dev/null &
 nginx_master=$!
-pinned go_peer 127.0.0.1:3040 2>/dev/null &
+taskset -c "$server_cpus" go_peer 127.0.0.1:3040 2>/dev/null &
 go=$!
 up http://127.0.0.1:3038/
 up http://127.0.0.1:3039/
 up http://127.0.0.1:8080/
 up http://127.0.0.1:3040/
-# nginx and Go give the same reply as tarnvale, headers and body.
-reply() { curl -s -i "$1" | grep -v -i '^date:' | tr -d '\r'; }
+# nginx and Go give the same reply as tarnvale: status, headers (in any order; nginx adds its
+# name) and body.
+reply() {
+    curl -s -i "$1" | tr -d '\r' | awk 'NR == 1 || body { print; next }
+        $0 == "" { fflush(); close("sort"); body = 1; print; next }
+        tolower($1) != "date:" && tolower($1) != "server:" { print | "sort" }'
+}
 for peer in http://127.0.0.1:8080/nothing/ http://127.0.0.1:3040/nothing/; do
-    [[ $(reply "$peer" | grep -v -i '^server:') == "$(reply http://127.0.0.1:3038/nothing/)" ]] || {
-        echo "$peer does not answer as tarnvale does:" >&2
-        diff <(reply "$peer") <(reply http://127.0.0.1:3038/nothing/) >&2 || true
+    [[ $(reply "$peer") == "$(reply http://127.0.0.1:3038/nothing/)" ]] || {
+        printf '%s does not answer as tarnvale does:\n%s\n--- tarnvale:\n%s\n' "$peer" "$(reply "$peer")" \
+            "$(reply http://127.0.0.1:3038/nothing/)" >&2
         exit 1
     }
 done

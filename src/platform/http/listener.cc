@@ -25,7 +25,6 @@ Listener& Listener::operator=(Listener&& other) noexcept {
         close();
         fd_ = std::exchange(other.fd_, -1);
         addr_ = std::move(other.addr_);
-        tcp_ = other.tcp_;
         acceptTimeout_ = other.acceptTimeout_;
     }
     return *this;
@@ -47,6 +46,8 @@ Result<int> bindTCP(const addrinfo& ai) {
     if (fd < 0) return fail(sysError("socket", errno));
     int one = 1, zero = 0;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // Accepted sockets inherit it, which spares a call per connection.
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (ai.ai_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
     if (::bind(fd, ai.ai_addr, ai.ai_addrlen) != 0) {
         int err = errno;
@@ -79,13 +80,13 @@ Result<Listener> Listener::tcp(const std::string& addr) {
     if (!host) {
         for (addrinfo* ai = list; ai; ai = ai->ai_next) {
             if (ai->ai_family != AF_INET6) continue;
-            if (auto fd = bindTCP(*ai)) return Listener(*fd, boundAddr(*fd), true);
+            if (auto fd = bindTCP(*ai)) return Listener(*fd, boundAddr(*fd));
         }
     }
     Error last("no address");
     for (addrinfo* ai = list; ai; ai = ai->ai_next) {
         auto fd = bindTCP(*ai);
-        if (fd) return Listener(*fd, boundAddr(*fd), true);
+        if (fd) return Listener(*fd, boundAddr(*fd));
         last = fd.error();
     }
     return fail(wrapPrefix(prefix, last));
@@ -109,7 +110,7 @@ Result<Listener> Listener::unix(const std::string& path) {
         ::close(fd);
         return fail(wrapPrefix(prefix, err));
     }
-    return Listener(fd, path, false);
+    return Listener(fd, path);
 }
 
 Result<std::unique_ptr<FdConn>> Listener::accept() {
@@ -123,10 +124,6 @@ Result<std::unique_ptr<FdConn>> Listener::accept() {
             if (acceptTimeout_) {
                 timeval none{};
                 ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
-            }
-            if (tcp_) {
-                int one = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
             }
             return std::make_unique<FdConn>(fd, internal::formatAddr(ss, len));
         }

@@ -33,10 +33,9 @@ public:
     bool valid() const { return fd_ >= 0; }
 
 private:
-    Listener(int fd, std::string addr, bool tcp) : fd_(fd), addr_(std::move(addr)), tcp_(tcp) {}
+    Listener(int fd, std::string addr) : fd_(fd), addr_(std::move(addr)) {}
     int fd_ = -1;
     std::string addr_;
-    bool tcp_ = false;
     bool acceptTimeout_ = false;
 };
 

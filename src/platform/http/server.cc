@@ -116,7 +116,7 @@ struct Server::Impl {
             if (!accepted.conn) return;
             if (accepted.startAnother && !pool.run([this, acceptors] { acceptLoop(acceptors); })) acceptors->leave();
             serveConn(std::move(accepted.conn), slot);
-        } while (acceptors->rejoin());
+        } while (acceptors->enter());
     }
 
     void serveConn(std::unique_ptr<FdConn> conn, internal::ConnSlots::Slot& slot);

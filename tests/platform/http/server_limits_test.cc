@@ -11,6 +11,7 @@
 
 #include "http_test_util.h"
 #include "platform/exec/exec.h"
+#include "platform/process_limits.h"
 #include "platform/sanitizers.h"
 #include "support/eventually.h"
 
@@ -65,6 +66,12 @@ bool canOpen(rlim_t n) {
 
 // Sanitizers keep freed memory and grow every stack: their resident sizes say nothing here.
 constexpr bool kSanitized = TV_SANITIZED;
+
+// The memory tests measure the server as tarnvale serve runs it, allocator settings included.
+void asTarnvaleServes() {
+    static std::once_flag once;
+    std::call_once(once, platform::returnFreedMemorySoon);
+}
 
 // How long after `since` the server ended the connection, reading whatever it sends; nullopt
 // when it is still open `limit` after `since`. Taken from before the server's time starts, the
@@ -176,6 +183,7 @@ TEST(ServerLimits, NoHeadTimeoutByDefault) {
 TEST(ServerLimits, StalledLargeHeadsHoldLittleMemory) {
     if (kSanitized) GTEST_SKIP() << "resident memory is meaningless under sanitizers";
     constexpr int kClients = 400;
+    asTarnvaleServes();
     if (!canOpen(2 * kClients + 64)) GTEST_SKIP() << "too few descriptors allowed";
     Watchdog dog;
     TestServer server(hello);
@@ -245,8 +253,7 @@ TEST(ServerLimits, SilentClientsDoNotHoldUpOthers) {
     }
 }
 
-// The threads a burst of connections needed end once it is over: beyond the few kept
-// waiting at once, the rest when they have waited for a while.
+// The threads a burst of connections needed end once it is over and they have waited a while.
 TEST(ServerLimits, ThreadsOfABurstEnd) {
     Watchdog dog;
     constexpr int kClients = 300;
@@ -316,6 +323,7 @@ TEST(ServerLimits, CloseEndsServingOnEveryListener) {
 TEST(ServerLimits, MemoryComesBackAfterConnectionsClose) {
     if (kSanitized) GTEST_SKIP() << "resident memory is meaningless under sanitizers";
     constexpr int kClients = 4000;
+    asTarnvaleServes();
     if (!canOpen(2 * kClients + 64)) GTEST_SKIP() << "too few descriptors allowed";
     Watchdog dog;
     TestServer server(hello);

@@ -13,7 +13,7 @@ Acceptors::Accepted Acceptors::accept() {
             uint32_t before = state_.fetch_sub(1, std::memory_order_acq_rel);
             left(before);
             // The last waiting thread took this one: another must wait before it is served.
-            return {std::move(*got), before == 1 && enter(1)};
+            return {std::move(*got), before == 1 && enter()};
         }
         if (!got) {
             stop(got.error());
@@ -36,15 +36,13 @@ Acceptors::Accepted Acceptors::accept() {
     }
 }
 
-bool Acceptors::enter(uint32_t limit) {
+bool Acceptors::enter() {
     uint32_t s = state_.load(std::memory_order_relaxed);
     do {
-        if ((s & kStopped) || s >= limit) return false;
+        if (s & kStopped) return false;
     } while (!state_.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel));
     return true;
 }
-
-bool Acceptors::rejoin() { return enter(kMaxWaiting); }
 
 void Acceptors::leave() { left(state_.fetch_sub(1, std::memory_order_acq_rel)); }
 

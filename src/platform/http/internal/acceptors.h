@@ -2,8 +2,8 @@
 // the kernel hands each new connection straight to a waiting thread: no thread in between and
 // no lock or signal per connection. A thread that takes a connection while no other is left
 // waiting has one more started first, so accepting never pauses behind a slow client. A thread
-// idle for the idle time ends unless it is the last one waiting, and past kMaxWaiting waiting
-// threads one that finishes its connection ends at once: after a burst the surplus goes.
+// idle for the idle time ends unless it is the last one waiting, so after a burst the surplus
+// goes, while under steady load no thread is started or ended per connection.
 #pragma once
 
 #include <atomic>
@@ -19,9 +19,6 @@ namespace platform::http::internal {
 
 class Acceptors {
 public:
-    // Threads waiting beyond these end after their connection.
-    static constexpr uint32_t kMaxWaiting = 128;
-
     // Counts in one thread, the first, which the owner starts.
     Acceptors(Listener listener, std::chrono::milliseconds idleTime);
     Acceptors(const Acceptors&) = delete;
@@ -34,8 +31,8 @@ public:
     // For a thread counted in: waits for the next connection. With one, the thread is counted
     // out; without, it ends (stopped, or idle while another waits too).
     Accepted accept();
-    // Counts a thread back in after its connection; false when it ends instead.
-    bool rejoin();
+    // Counts a thread in, one back from its connection; false once stopped.
+    bool enter();
     // Counts out a thread that was counted in but could not be started.
     void leave();
     // Makes every thread end; `why` is what wait() returns (the first stop counts). Thread-safe.
@@ -45,8 +42,6 @@ public:
 
 private:
     static constexpr uint32_t kStopped = 1u << 31;
-    // Counts a thread in unless stopped or `limit` wait already.
-    bool enter(uint32_t limit);
     // After a thread was counted out of `before`: the last one gone after a stop wakes wait().
     void left(uint32_t before);
 
