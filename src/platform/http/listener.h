@@ -25,6 +25,8 @@ public:
     // How long accept() waits at most (zero: without end); for every thread accepting, so set
     // it before they start.
     void setAcceptTimeout(std::chrono::milliseconds timeout);
+    // Waits without a time-out until a connection is there to accept, or the listener is shut down.
+    void waitPending();
     // The bound address ("127.0.0.1:41234", or the socket path).
     const std::string& addr() const { return addr_; }
     // Unblocks accept() on another thread. Thread-safe.

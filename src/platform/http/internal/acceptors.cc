@@ -33,6 +33,9 @@ Acceptors::Accepted Acceptors::accept() {
             left(s);
             return {};
         }
+        // The last one waits for the next connection without a time-out, so an idle server
+        // does not wake up every idle time; a stop wakes it too.
+        listener_.waitPending();
     }
 }
 
