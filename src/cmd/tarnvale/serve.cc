@@ -37,6 +37,10 @@ platform::Error startMain(const std::string& addr, const std::string& unixPath) 
     log().Debugln("start serve at", addr, "unix at", unixPath);
     // Every connection holds a descriptor; the common soft limit of 1,024 is soon reached.
     platform::raiseOpenFileLimit();
+    // A burst of connections runs on as many threads, which spread their allocations over the
+    // allocator's arenas: without this, 8,000 connections leave about 12 MB behind for good
+    // instead of under 1 MB (bench/server_bench.sh).
+    platform::returnFreedMemorySoon();
     auto s = service::NewServiceBackend();
     server::SessionCheck check(sessionCacheFor());
     auto router = server::RouterInit(*s, check);

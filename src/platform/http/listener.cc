@@ -3,7 +3,9 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -24,7 +26,7 @@ Listener& Listener::operator=(Listener&& other) noexcept {
         close();
         fd_ = std::exchange(other.fd_, -1);
         addr_ = std::move(other.addr_);
-        tcp_ = other.tcp_;
+        acceptTimeout_ = other.acceptTimeout_;
     }
     return *this;
 }
@@ -45,6 +47,8 @@ Result<int> bindTCP(const addrinfo& ai) {
     if (fd < 0) return fail(sysError("socket", errno));
     int one = 1, zero = 0;
     ::setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    // Accepted sockets inherit it, which spares a call per connection.
+    ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     if (ai.ai_family == AF_INET6) ::setsockopt(fd, IPPROTO_IPV6, IPV6_V6ONLY, &zero, sizeof zero);
     if (::bind(fd, ai.ai_addr, ai.ai_addrlen) != 0) {
         int err = errno;
@@ -77,13 +81,13 @@ Result<Listener> Listener::tcp(const std::string& addr) {
     if (!host) {
         for (addrinfo* ai = list; ai; ai = ai->ai_next) {
             if (ai->ai_family != AF_INET6) continue;
-            if (auto fd = bindTCP(*ai)) return Listener(*fd, boundAddr(*fd), true);
+            if (auto fd = bindTCP(*ai)) return Listener(*fd, boundAddr(*fd));
         }
     }
     Error last("no address");
     for (addrinfo* ai = list; ai; ai = ai->ai_next) {
         auto fd = bindTCP(*ai);
-        if (fd) return Listener(*fd, boundAddr(*fd), true);
+        if (fd) return Listener(*fd, boundAddr(*fd));
         last = fd.error();
     }
     return fail(wrapPrefix(prefix, last));
@@ -107,7 +111,7 @@ Result<Listener> Listener::unix(const std::string& path) {
         ::close(fd);
         return fail(wrapPrefix(prefix, err));
     }
-    return Listener(fd, path, false);
+    return Listener(fd, path);
 }
 
 Result<std::unique_ptr<FdConn>> Listener::accept() {
@@ -117,13 +121,15 @@ Result<std::unique_ptr<FdConn>> Listener::accept() {
         socklen_t len = sizeof ss;
         int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
         if (fd >= 0) {
-            if (tcp_) {
-                int one = 1;
-                ::setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            // The new socket inherits the listener's receive time-out, which is not its own.
+            if (acceptTimeout_) {
+                timeval none{};
+                ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
             }
             return std::make_unique<FdConn>(fd, internal::formatAddr(ss, len));
         }
         if (errno == EINTR || errno == ECONNABORTED) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return nullptr;
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
             // Out of descriptors or memory: wait and try again, as Go does.
             backoff = std::min(std::max(backoff * 2, std::chrono::milliseconds(5)), std::chrono::milliseconds(1000));
@@ -131,6 +137,20 @@ Result<std::unique_ptr<FdConn>> Listener::accept() {
             continue;
         }
         return fail(sysError("accept", errno));
+    }
+}
+
+void Listener::setAcceptTimeout(std::chrono::milliseconds timeout) {
+    // A blocking accept ends with EAGAIN once the socket's receive time-out passes.
+    timeval tv{.tv_sec = static_cast<time_t>(timeout.count() / 1000),
+               .tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
+    ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    acceptTimeout_ = timeout.count() > 0;
+}
+
+void Listener::waitPending() {
+    pollfd p{fd_, POLLIN, 0};
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
     }
 }
 

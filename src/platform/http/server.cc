@@ -6,10 +6,11 @@
 #include <cstdio>
 #include <mutex>
 #include <set>
-#include <unordered_map>
 
+#include "platform/http/internal/acceptors.h"
 #include "platform/http/internal/ascii.h"
 #include "platform/http/internal/body_reader.h"
+#include "platform/http/internal/conn_slots.h"
 #include "platform/http/internal/conn_watcher.h"
 #include "platform/http/internal/head_reader.h"
 #include "platform/http/internal/response.h"
@@ -29,7 +30,8 @@ namespace {
 
 // How long a connection whose request body was left unread is drained after the reply.
 constexpr auto kLingerTime = std::chrono::seconds(1);
-// How long a connection thread without a connection waits for the next one before it ends.
+// How long a connection thread without a connection waits for the next one before it ends, and
+// how long no thread must end before the allocator is asked to give back what they freed.
 constexpr auto kThreadIdleTime = std::chrono::milliseconds(500);
 // Bytes of unfinished request heads, beyond each connection's own few KiB, that one server holds.
 constexpr size_t kHeadBudget = 8 << 20;
@@ -95,9 +97,8 @@ struct Server::Impl {
     ServerOptions options;
     std::mutex mu;
     bool closed = false;
-    std::set<Listener*> listeners;
-    std::unordered_map<uint64_t, FdConn*> live;  // connections the server owns, for close()
-    uint64_t nextConn = 1;
+    std::set<internal::Acceptors*> listeners;
+    internal::ConnSlots slots;  // connections the server owns, for close()
     internal::ConnWatcher watcher;
     internal::HeadBudget headBudget{kHeadBudget};
     std::pair<Context, CancelFunc> base = withCancel(Context::background());
@@ -107,36 +108,30 @@ struct Server::Impl {
     Impl(Handler h, ServerOptions o)
         : handler(std::move(h)), options(o), pool(o.stackSize * kStackFactor, kThreadIdleTime) {}
 
-    void start(std::unique_ptr<FdConn> conn) {
-        uint64_t id;
-        {
-            std::lock_guard lock(mu);
-            if (closed) return;
-            id = nextConn++;
-            live.emplace(id, conn.get());
-        }
-        // The task owns the connection until a thread takes it.
-        auto owned = std::make_shared<std::unique_ptr<FdConn>>(std::move(conn));
-        if (!pool.run([this, id, owned] { serveConn(id, std::move(*owned)); })) forget(id);
+    // One thread accepting on a listener and serving what it accepts, until it ends.
+    void acceptLoop(const std::shared_ptr<internal::Acceptors>& acceptors) {
+        internal::ConnSlots::Slot slot(slots);
+        do {
+            auto accepted = acceptors->accept();
+            if (!accepted.conn) return;
+            if (accepted.startAnother && !pool.run([this, acceptors] { acceptLoop(acceptors); })) acceptors->leave();
+            serveConn(std::move(accepted.conn), slot);
+        } while (acceptors->enter());
     }
 
-    // Removes the connection from the server's set.
-    void forget(uint64_t id) {
-        std::lock_guard lock(mu);
-        live.erase(id);
-    }
-
-    void serveConn(uint64_t id, std::unique_ptr<FdConn> conn);
+    void serveConn(std::unique_ptr<FdConn> conn, internal::ConnSlots::Slot& slot);
     // One request; false when the connection must not carry another.
-    bool serveRequest(uint64_t id, std::unique_ptr<FdConn>& conn, ConnStream& stream, internal::ConnBuffer& buffer);
+    bool serveRequest(internal::ConnSlots::Slot& slot, std::unique_ptr<FdConn>& conn, ConnStream& stream,
+                      internal::ConnBuffer& buffer);
 };
 
-void Server::Impl::serveConn(uint64_t id, std::unique_ptr<FdConn> conn) {
+void Server::Impl::serveConn(std::unique_ptr<FdConn> conn, internal::ConnSlots::Slot& slot) {
+    if (!slot.hold(conn.get())) return;  // the server has closed
     ConnStream stream(*conn);
     internal::ConnBuffer buffer;
     // Nothing a client sends may end the process: whatever escapes a request ends its connection.
     try {
-        while (conn && serveRequest(id, conn, stream, buffer)) {
+        while (conn && serveRequest(slot, conn, stream, buffer)) {
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "http: connection from %s ended: %s\n", conn ? conn->remoteAddr().c_str() : "?", e.what());
@@ -144,12 +139,12 @@ void Server::Impl::serveConn(uint64_t id, std::unique_ptr<FdConn> conn) {
         std::fprintf(stderr, "http: connection from %s ended\n", conn ? conn->remoteAddr().c_str() : "?");
     }
     if (conn) {
-        forget(id);
+        slot.drop();
         conn->close();
     }
 }
 
-bool Server::Impl::serveRequest(uint64_t id, std::unique_ptr<FdConn>& conn, ConnStream& stream,
+bool Server::Impl::serveRequest(internal::ConnSlots::Slot& slot, std::unique_ptr<FdConn>& conn, ConnStream& stream,
                                 internal::ConnBuffer& buffer) {
     RequestParser parser;
     if (options.headerTimeout.count() > 0) conn->setReadDeadline(SteadyClock::now() + options.headerTimeout);
@@ -209,7 +204,7 @@ bool Server::Impl::serveRequest(uint64_t id, std::unique_ptr<FdConn>& conn, Conn
     uint64_t watch = running.watch;
     Response::TakeOver takeOver = [&]() -> Result<ConnPtr> {
         watcher.remove(watch);
-        forget(id);
+        slot.drop();
         auto data = buffer.data();
         std::string pending(static_cast<const char*>(data.data()), data.size());
         buffer.consume(buffer.size());
@@ -248,36 +243,38 @@ Server::~Server() {
 }
 
 Error Server::serve(Listener listener) {
+    auto acceptors = std::make_shared<internal::Acceptors>(std::move(listener), kThreadIdleTime);
     {
         std::lock_guard lock(impl_->mu);
         if (impl_->closed) return {};
-        impl_->listeners.insert(&listener);
+        impl_->listeners.insert(acceptors.get());
     }
-    Error result;
-    for (;;) {
-        auto conn = listener.accept();
-        if (conn) {
-            impl_->start(std::move(*conn));
-            continue;
-        }
-        std::lock_guard lock(impl_->mu);
-        if (!impl_->closed) result = conn.error();
-        break;
+    if (!impl_->pool.run([impl = impl_.get(), acceptors] { impl->acceptLoop(acceptors); })) {
+        acceptors->stop(Error("accept: cannot start a connection thread"));
+        acceptors->leave();
     }
+    Error result = acceptors->wait();
     std::lock_guard lock(impl_->mu);
-    impl_->listeners.erase(&listener);
-    return result;
+    impl_->listeners.erase(acceptors.get());
+    return impl_->closed ? Error() : result;
 }
 
-void Server::serveConn(std::unique_ptr<FdConn> conn) { impl_->start(std::move(conn)); }
+void Server::serveConn(std::unique_ptr<FdConn> conn) {
+    // The task owns the connection until its thread takes it.
+    auto owned = std::make_shared<std::unique_ptr<FdConn>>(std::move(conn));
+    impl_->pool.run([impl = impl_.get(), owned] {
+        internal::ConnSlots::Slot slot(impl->slots);
+        impl->serveConn(std::move(*owned), slot);
+    });
+}
 
 void Server::close() {
     {
         std::lock_guard lock(impl_->mu);
         impl_->closed = true;
-        for (Listener* l : impl_->listeners) l->shutdown();
-        for (auto& [id, conn] : impl_->live) conn->abort();
+        for (internal::Acceptors* a : impl_->listeners) a->stop({});
     }
+    impl_->slots.closeAll();
     impl_->pool.stop();
     impl_->base.second();
 }

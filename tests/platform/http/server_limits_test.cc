@@ -1,14 +1,17 @@
 // The server under hostile or careless clients: heads that never finish, many connections at
 // once, and what memory they leave behind.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <atomic>
+#include <filesystem>
 #include <fstream>
 #include <future>
 
 #include "http_test_util.h"
 #include "platform/exec/exec.h"
+#include "platform/process_limits.h"
 #include "platform/sanitizers.h"
 #include "support/eventually.h"
 
@@ -44,6 +47,12 @@ long settledResidentKiB() {
     return last;
 }
 
+// The threads of this process.
+long threadCount() {
+    auto tasks = std::filesystem::directory_iterator("/proc/self/task");
+    return std::distance(std::filesystem::begin(tasks), std::filesystem::end(tasks));
+}
+
 // Whether the open-file limit allows `n` descriptors, raised to the hard limit when needed.
 bool canOpen(rlim_t n) {
     rlimit lim{};
@@ -57,6 +66,12 @@ bool canOpen(rlim_t n) {
 
 // Sanitizers keep freed memory and grow every stack: their resident sizes say nothing here.
 constexpr bool kSanitized = TV_SANITIZED;
+
+// The memory tests measure the server as tarnvale serve runs it, allocator settings included.
+void asTarnvaleServes() {
+    static std::once_flag once;
+    std::call_once(once, platform::returnFreedMemorySoon);
+}
 
 // How long after `since` the server ended the connection, reading whatever it sends; nullopt
 // when it is still open `limit` after `since`. Taken from before the server's time starts, the
@@ -168,6 +183,7 @@ TEST(ServerLimits, NoHeadTimeoutByDefault) {
 TEST(ServerLimits, StalledLargeHeadsHoldLittleMemory) {
     if (kSanitized) GTEST_SKIP() << "resident memory is meaningless under sanitizers";
     constexpr int kClients = 400;
+    asTarnvaleServes();
     if (!canOpen(2 * kClients + 64)) GTEST_SKIP() << "too few descriptors allowed";
     Watchdog dog;
     TestServer server(hello);
@@ -209,11 +225,105 @@ TEST(ServerLimits, StalledLargeHeadsHoldLittleMemory) {
     EXPECT_EQ(Session(server).ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
 }
 
+// Clients that connect and send nothing hold the threads that took them; accepting goes on
+// beside them, and with a head time-out each of them is let go in its time, none sooner.
+TEST(ServerLimits, SilentClientsDoNotHoldUpOthers) {
+    Watchdog dog;
+    constexpr int kSilent = 200;
+    if (!canOpen(2 * kSilent + 64)) GTEST_SKIP() << "too few descriptors allowed";
+    constexpr auto kTimeout = 1000ms;
+    for (auto timeout : {0ms, kTimeout}) {
+        SCOPED_TRACE(timeout.count() ? "with a head time-out" : "without a head time-out");
+        TestServer server(hello, {.keepAlive = false, .headerTimeout = timeout});
+        auto since = platform::SteadyClock::now();
+        std::vector<ConnPtr> silent;
+        for (int i = 0; i < kSilent; ++i) silent.push_back(server.connect());
+        // Without a time-out the silent ones never leave: only a thread that was not waiting
+        // behind them can answer.
+        EXPECT_EQ(Session(server).ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
+        if (timeout == 0ms) {
+            EXPECT_FALSE(closedAfter(*silent.front(), platform::SteadyClock::now(), 200ms)) << "closed without a time-out";
+            continue;
+        }
+        for (auto& conn : silent) {
+            auto closed = closedAfter(*conn, since);
+            ASSERT_TRUE(closed);
+            EXPECT_GE(*closed, kTimeout - 50ms);
+        }
+    }
+}
+
+// The threads a burst of connections needed end once it is over and they have waited a while.
+TEST(ServerLimits, ThreadsOfABurstEnd) {
+    Watchdog dog;
+    constexpr int kClients = 300;
+    if (!canOpen(2 * kClients + 64)) GTEST_SKIP() << "too few descriptors allowed";
+    TestServer server(hello);
+    // The server's own threads are all there after its first request.
+    EXPECT_EQ(Session(server).ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
+    long before = threadCount();
+    {
+        // Kept alive, every answered connection holds its thread waiting for the next request.
+        std::vector<Session> sessions;
+        sessions.reserve(kClients);
+        for (int i = 0; i < kClients; ++i) {
+            sessions.emplace_back(server);
+            EXPECT_EQ(sessions.back().ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
+        }
+        // (`before` may count one waiting thread that has ended since)
+        EXPECT_GE(threadCount(), before + kClients - 1);
+    }
+    long now = 0;
+    EXPECT_TRUE(eventually([&] { return (now = threadCount()) <= before; })) << now - before << " threads left";
+    EXPECT_EQ(Session(server).ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
+}
+
+// close() ends every serve() of the server, however many threads wait in accept on how many
+// listeners, and nothing more is accepted on any of them.
+TEST(ServerLimits, CloseEndsServingOnEveryListener) {
+    Watchdog dog;
+    platform::http::Server server(hello);
+    struct Serving {
+        std::string addr;
+        std::future<platform::Error> result;
+    };
+    std::vector<Serving> serving;
+    for (int i = 0; i < 2; ++i) {
+        auto listener = platform::http::Listener::tcp("127.0.0.1:0");
+        ASSERT_TRUE(listener) << listener.error().message();
+        std::string addr = listener->addr();
+        serving.push_back({addr, std::async(std::launch::async, [&server, l = std::move(*listener)]() mutable {
+                               return server.serve(std::move(l));
+                           })});
+    }
+    auto ask = [](const std::string& addr) {
+        auto conn = platform::http::dialTCP(addr, kEventually);
+        if (!conn) return std::string("no connection");
+        (*conn)->setReadDeadline(platform::SteadyClock::now() + kEventually);
+        send(**conn, "GET / HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n");
+        return readAll(**conn);
+    };
+    // A burst on each, so that many threads go back to waiting in accept.
+    for (const auto& s : serving) {
+        std::vector<std::future<std::string>> answers;
+        for (int i = 0; i < 30; ++i) answers.push_back(std::async(std::launch::async, ask, s.addr));
+        for (auto& a : answers) EXPECT_THAT(a.get(), testing::EndsWith("hello"));
+    }
+    server.close();
+    for (auto& s : serving) {
+        ASSERT_EQ(s.result.wait_for(kEventually), std::future_status::ready) << s.addr;
+        auto err = s.result.get();
+        EXPECT_FALSE(err) << err.message();
+        EXPECT_FALSE(platform::http::dialTCP(s.addr, 1000ms)) << "still accepting on " << s.addr;
+    }
+}
+
 // Once many idle connections have come and gone, their threads and buffers are given back
 // without waiting for the next client.
 TEST(ServerLimits, MemoryComesBackAfterConnectionsClose) {
     if (kSanitized) GTEST_SKIP() << "resident memory is meaningless under sanitizers";
     constexpr int kClients = 4000;
+    asTarnvaleServes();
     if (!canOpen(2 * kClients + 64)) GTEST_SKIP() << "too few descriptors allowed";
     Watchdog dog;
     TestServer server(hello);

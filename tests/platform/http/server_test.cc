@@ -2,6 +2,9 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <future>
@@ -327,6 +330,33 @@ TEST(Server, ListenErrorsNameTheAddress) {
     auto noDir = platform::http::Listener::unix("/nonexistent-dir-xyz/s.sock");
     ASSERT_FALSE(noDir);
     EXPECT_EQ(noDir.error().message(), "listen unix /nonexistent-dir-xyz/s.sock: bind: No such file or directory");
+}
+
+// A listener's accept time-out ends a wait without a client; the connections it accepts are
+// its own: no time-out on their reads, and (over TCP) their small writes go out at once.
+TEST(Server, ListenerAcceptTimeoutStaysWithTheListener) {
+    Watchdog dog;
+    auto listener = platform::http::Listener::tcp("127.0.0.1:0");
+    ASSERT_TRUE(listener) << listener.error().message();
+    listener->setAcceptTimeout(50ms);
+    auto none = listener->accept();
+    ASSERT_TRUE(none) << none.error().message();
+    EXPECT_FALSE(*none) << "a connection without a client";
+
+    auto client = platform::http::dialTCP(listener->addr(), testsupport::kEventually);
+    ASSERT_TRUE(client) << client.error().message();
+    auto accepted = listener->accept();
+    ASSERT_TRUE(accepted && *accepted);
+    int fd = (*accepted)->fd();
+    int noDelay = 0;
+    socklen_t len = sizeof noDelay;
+    ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &len), 0);
+    EXPECT_EQ(noDelay, 1);
+    timeval timeout{1, 1};
+    len = sizeof timeout;
+    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, &len), 0);
+    EXPECT_EQ(timeout.tv_sec, 0);
+    EXPECT_EQ(timeout.tv_usec, 0);
 }
 
 }  // namespace

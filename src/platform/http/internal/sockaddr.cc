@@ -24,14 +24,15 @@ Result<std::pair<std::string, std::string>> splitHostPort(std::string_view addr)
 }
 
 std::string formatAddr(const sockaddr_storage& ss, socklen_t len) {
-    char ip[INET6_ADDRSTRLEN] = {};
     if (ss.ss_family == AF_INET) {
+        // By hand: the C library's inet_ntop goes through sprintf, a cost on every connection.
         const auto& in = reinterpret_cast<const sockaddr_in&>(ss);
-        inet_ntop(AF_INET, &in.sin_addr, ip, sizeof ip);
-        return fmt::format("{}:{}", ip, ntohs(in.sin_port));
+        const auto* b = reinterpret_cast<const unsigned char*>(&in.sin_addr);
+        return fmt::format("{}.{}.{}.{}:{}", b[0], b[1], b[2], b[3], ntohs(in.sin_port));
     }
     if (ss.ss_family == AF_INET6) {
         const auto& in6 = reinterpret_cast<const sockaddr_in6&>(ss);
+        char ip[INET6_ADDRSTRLEN] = {};
         inet_ntop(AF_INET6, &in6.sin6_addr, ip, sizeof ip);
         return fmt::format("[{}]:{}", ip, ntohs(in6.sin6_port));
     }

@@ -1,9 +1,8 @@
-// The server's connection threads: one per running task, each with a small stack. A thread
-// that finishes a task waits a short while for the next one, as starting a thread costs more
-// than serving a small request; the thread that waited least is handed the next task, so
-// after a burst the surplus ends. One more thread joins the ended ones as they end, and the
-// pool owns the stacks, so an ended thread's memory goes back at once instead of lingering
-// in the C library's cache of stacks.
+// The server's connection threads: each runs one task with a small stack and ends. The pool
+// owns the stacks, and one more thread joins the ended threads as they end, so an ended
+// thread's memory goes back at once instead of lingering in the C library's cache of stacks.
+// Threads that should outlive one connection (those accepting on a listener) make their task
+// a loop.
 #pragma once
 
 #include <pthread.h>
@@ -13,7 +12,6 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,17 +21,18 @@ class WorkerPool {
 public:
     using Task = std::function<void()>;
 
-    // `idleTime`: how long a thread without a task stays for the next one.
-    WorkerPool(size_t stackSize, std::chrono::milliseconds idleTime);
+    // `quietTime`: how long no thread must end before the allocator is asked to give back what
+    // ended threads freed.
+    WorkerPool(size_t stackSize, std::chrono::milliseconds quietTime);
     // Waits for every thread.
     ~WorkerPool();
     WorkerPool(const WorkerPool&) = delete;
     WorkerPool& operator=(const WorkerPool&) = delete;
 
-    // Runs `task` on a waiting thread or a new one; false (and `task` dropped) when no thread
+    // Runs `task` on a new thread; false (and `task` dropped) when stopped or when no thread
     // could be started.
     bool run(Task task);
-    // Ends waiting threads at once and refuses new tasks; running ones go on.
+    // Refuses new tasks; running ones go on.
     void stop();
     // Stops, and returns when every thread has ended.
     void wait();
@@ -49,25 +48,18 @@ private:
         Stack stack;
     };
     struct Start;
-    // A thread waiting for its next task.
-    struct Waiter {
-        std::condition_variable cv;
-        std::optional<Task> task;
-    };
     static void* threadMain(void* arg);
-    void work(Stack stack, Task task);
-    // Under mu_: the next task for this thread, or nothing when it should end.
-    std::optional<Task> next(std::unique_lock<std::mutex>& lock);
     Stack takeStack();
     // The joining thread: joins ended threads, then keeps their stacks for the next threads
     // (pages given back) or unmaps them; ends once the pool has stopped and every thread ended.
     void reap();
+    // Gives back the stacks of joined threads: a few kept without their pages, the rest unmapped.
+    void release(const std::vector<Thread>& ended);
 
     const size_t stackSize_;
-    const std::chrono::milliseconds idleTime_;
+    const std::chrono::milliseconds quietTime_;
     std::mutex mu_;
     std::condition_variable ended_;  // a thread ended
-    std::vector<Waiter*> waiters_;   // the latest to wait last
     size_t threads_ = 0;
     bool stopping_ = false;
     std::vector<Thread> unjoined_;  // threads that ended
