@@ -278,6 +278,34 @@ TEST(ServerLimits, ThreadsOfABurstEnd) {
     EXPECT_EQ(Session(server).ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
 }
 
+// Handlers held up by something other than their client (a slow command, a lock) do not hold
+// up accepting: threads keep coming for new connections, however many handlers are held.
+TEST(ServerLimits, HeldHandlersDoNotHoldUpOthers) {
+    Watchdog dog;
+    constexpr int kHeld = 100;
+    if (!canOpen(2 * kHeld + 64)) GTEST_SKIP() << "too few descriptors allowed";
+    std::atomic<int> held{0};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    TestServer server([&](ResponseWriter& w, Request& r) {
+        if (r.path() == "/hold") {
+            held.fetch_add(1);
+            released.wait();
+        }
+        w.write(r.path());
+    });
+    std::vector<Session> holding;
+    holding.reserve(kHeld);
+    for (int i = 0; i < kHeld; ++i) {
+        holding.emplace_back(server);
+        send(*holding.back().conn, "GET /hold HTTP/1.1\r\nHost: x\r\n\r\n");
+    }
+    EXPECT_TRUE(eventually([&] { return held.load() == kHeld; })) << held.load() << " handlers reached";
+    EXPECT_EQ(Session(server).ask("GET /free HTTP/1.1\r\nHost: x\r\n\r\n").second, "/free");
+    release.set_value();
+    for (auto& h : holding) EXPECT_EQ(h.reader.next().second, "/hold");
+}
+
 // close() ends every serve() of the server, however many threads wait in accept on how many
 // listeners, and nothing more is accepted on any of them.
 TEST(ServerLimits, CloseEndsServingOnEveryListener) {
