@@ -130,7 +130,11 @@ std::shared_ptr<SessionCheck::Question> SessionCheck::open(const std::string& si
     std::tie(q->ctx, q->cancel) = platform::withCancel(platform::Context::background());
     open_[sid] = q;
     (confirmed_.contains(sid) ? knownQueue_ : queue_).push_back(q);
-    if (idleAskers_ == 0 && askers_.size() < kMaxAsking) askers_.emplace_back([this] { askLoop(); });
+    // An idle asker counts as idle until it wakes: more questions queued than idle askers need
+    // more askers, however quickly they came.
+    if (knownQueue_.size() + queue_.size() > idleAskers_ && askers_.size() < kMaxAsking) {
+        askers_.emplace_back([this] { askLoop(); });
+    }
     work_.notify_one();
     return q;
 }
