@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/http/internal/acceptors.h"
 #include "platform/http/internal/sockaddr.h"
 
 namespace platform::http {
@@ -24,12 +25,27 @@ FdConn::FdConn(int fd, std::string remoteAddr) : fd_(fd), remote_(std::move(remo
 FdConn::~FdConn() { close(); }
 
 Error FdConn::waitReady(short events, const std::optional<SteadyClock::time_point>& deadline) {
-    if (!deadline) return {};
+    internal::WaitNotice* notice = internal::tWaitNotice;
+    if (!notice) return deadline ? waitUntil(events, deadline) : Error();
+    // A server thread says so before it waits, so its listener can start one in its place.
+    pollfd p{fd_, events, 0};
+    if (::poll(&p, 1, 0) > 0) return {};
+    notice->waiting();
+    Error result = waitUntil(events, deadline);
+    notice->woken();
+    return result;
+}
+
+Error FdConn::waitUntil(short events, const std::optional<SteadyClock::time_point>& deadline) {
     for (;;) {
-        auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now()).count();
-        if (left <= 0) return Error("i/o timeout");
+        int timeout = -1;
+        if (deadline) {
+            auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now()).count();
+            if (left <= 0) return Error("i/o timeout");
+            timeout = static_cast<int>(left);
+        }
         pollfd p{fd_, events, 0};
-        int n = ::poll(&p, 1, static_cast<int>(left));
+        int n = ::poll(&p, 1, timeout);
         if (n > 0) return {};
         if (n < 0 && errno != EINTR) return sysError("poll", errno);
     }

@@ -33,6 +33,7 @@ public:
 private:
     // Waits until `events` are ready or the deadline passes.
     Error waitReady(short events, const std::optional<SteadyClock::time_point>& deadline);
+    Error waitUntil(short events, const std::optional<SteadyClock::time_point>& deadline);
     // Whether the socket is a TCP one; asked once.
     bool isTcp();
 

@@ -108,14 +108,40 @@ struct Server::Impl {
     Impl(Handler h, ServerOptions o)
         : handler(std::move(h)), options(o), pool(o.stackSize * kStackFactor, kThreadIdleTime) {}
 
+    // Starts a thread counted in on `acceptors`.
+    void startAcceptor(const std::shared_ptr<internal::Acceptors>& acceptors) {
+        if (!pool.run([this, acceptors] { acceptLoop(acceptors); })) acceptors->leave();
+    }
+
+    // Tells the listener's threads when this one waits on its client.
+    class Waits final : public internal::WaitNotice {
+    public:
+        Waits(Impl& impl, const std::shared_ptr<internal::Acceptors>& acceptors) : impl_(impl), acceptors_(acceptors) {
+            internal::tWaitNotice = this;
+        }
+        ~Waits() { internal::tWaitNotice = nullptr; }
+        Waits(const Waits&) = delete;
+        Waits& operator=(const Waits&) = delete;
+        void waiting() override {
+            if (acceptors_->waiting()) impl_.startAcceptor(acceptors_);
+        }
+        void woken() override { acceptors_->woken(); }
+
+    private:
+        Impl& impl_;
+        const std::shared_ptr<internal::Acceptors>& acceptors_;
+    };
+
     // One thread accepting on a listener and serving what it accepts, until it ends.
     void acceptLoop(const std::shared_ptr<internal::Acceptors>& acceptors) {
         internal::ConnSlots::Slot slot(slots);
+        Waits waits(*this, acceptors);
         do {
             auto accepted = acceptors->accept();
             if (!accepted.conn) return;
-            if (accepted.startAnother && !pool.run([this, acceptors] { acceptLoop(acceptors); })) acceptors->leave();
+            if (accepted.startAnother) startAcceptor(acceptors);
             serveConn(std::move(accepted.conn), slot);
+            acceptors->served();
         } while (acceptors->enter());
     }
 
@@ -252,6 +278,10 @@ Error Server::serve(Listener listener) {
     if (!impl_->pool.run([impl = impl_.get(), acceptors] { impl->acceptLoop(acceptors); })) {
         acceptors->stop(Error("accept: cannot start a connection thread"));
         acceptors->leave();
+    }
+    // This thread starts more when the serving ones are held up in handlers.
+    while (size_t n = acceptors->watch()) {
+        while (n-- > 0 && acceptors->enter()) impl_->startAcceptor(acceptors);
     }
     Error result = acceptors->wait();
     std::lock_guard lock(impl_->mu);

@@ -1,8 +1,35 @@
 #include "platform/http/internal/acceptors.h"
 
+#include <sched.h>
+
+#include <algorithm>
+#include <thread>
+
 namespace platform::http::internal {
 
-Acceptors::Acceptors(Listener listener, std::chrono::milliseconds idleTime) : listener_(std::move(listener)) {
+thread_local WaitNotice* tWaitNotice = nullptr;
+
+namespace {
+
+// How often watch() looks while threads owe replacements, how long it goes on looking once
+// none does, and the most threads it starts at one look.
+constexpr auto kWatchTick = std::chrono::milliseconds(10);
+constexpr int kQuietLooks = 50;
+constexpr size_t kMaxBurst = 64;
+
+// The listener whose replacement this thread owes.
+thread_local Acceptors* tOwing = nullptr;
+
+uint32_t usableCores() {
+    cpu_set_t set;
+    if (::sched_getaffinity(0, sizeof set, &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+}  // namespace
+
+Acceptors::Acceptors(Listener listener, std::chrono::milliseconds idleTime)
+    : listener_(std::move(listener)), cores_(usableCores()) {
     listener_.setAcceptTimeout(idleTime);
 }
 
@@ -12,8 +39,13 @@ Acceptors::Accepted Acceptors::accept() {
         if (got && *got) {
             uint32_t before = state_.fetch_sub(1, std::memory_order_acq_rel);
             left(before);
-            // The last waiting thread took this one: another must wait before it is served.
-            return {std::move(*got), before == 1 && enter()};
+            accepts_.fetch_add(1, std::memory_order_relaxed);
+            uint32_t busy = serving_.fetch_add(1, std::memory_order_relaxed) + 1;
+            if (before != 1) return {std::move(*got), false};
+            // The last waiting thread took this one: another waits at once while a core is free.
+            if (busy <= cores_) return {std::move(*got), enter()};
+            owe();
+            return {std::move(*got), false};
         }
         if (!got) {
             stop(got.error());
@@ -39,6 +71,70 @@ Acceptors::Accepted Acceptors::accept() {
     }
 }
 
+void Acceptors::owe() {
+    tOwing = this;
+    // Wakes watch() only when it sleeps, so no lock is taken per connection.
+    if (owed_.fetch_add(1) == 0 && watcherAsleep_.load()) {
+        { std::lock_guard lock(mu_); }
+        changed_.notify_all();
+    }
+}
+
+void Acceptors::settle() {
+    if (tOwing != this) return;
+    tOwing = nullptr;
+    owed_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void Acceptors::served() {
+    serving_.fetch_sub(1, std::memory_order_relaxed);
+    settle();
+}
+
+bool Acceptors::waiting() {
+    uint32_t busy = serving_.fetch_sub(1, std::memory_order_relaxed) - 1;
+    settle();
+    // No thread accepts and a core is free: the clients behind this one need not wait for it.
+    return state_.load(std::memory_order_acquire) == 0 && busy < cores_ && enter();
+}
+
+void Acceptors::woken() { serving_.fetch_add(1, std::memory_order_relaxed); }
+
+size_t Acceptors::watch() {
+    std::unique_lock lock(mu_);
+    auto stopped = [&] { return (state_.load(std::memory_order_acquire) & kStopped) != 0; };
+    int quiet = 0;
+    for (;;) {
+        if (quiet >= kQuietLooks) {
+            // Nothing owed for a while: sleep until a debt arises, so an idle server stays asleep.
+            watcherAsleep_.store(true);
+            changed_.wait(lock, [&] { return stopped() || owed_.load() > 0; });
+            watcherAsleep_.store(false);
+            quiet = 0;
+            seen_ = accepts_.load(std::memory_order_relaxed);
+            started_ = 0;
+            burst_ = 1;
+        }
+        if (changed_.wait_for(lock, kWatchTick, stopped)) return 0;
+        uint64_t accepts = accepts_.load(std::memory_order_relaxed);
+        uint32_t owed = owed_.load(std::memory_order_relaxed);
+        // Held up: threads owe replacements, none waits, and no connection was taken since the
+        // last look but by the threads started then.
+        bool held = owed > 0 && accepts - seen_ <= started_ && state_.load(std::memory_order_acquire) == 0;
+        seen_ = accepts;
+        started_ = 0;
+        quiet = owed == 0 ? quiet + 1 : 0;
+        if (!held) {
+            burst_ = 1;
+            continue;
+        }
+        // More each look it stays held up: a flood of slow requests is taken in within a few looks.
+        started_ = std::min<size_t>(burst_, owed);
+        burst_ = std::min(burst_ * 2, kMaxBurst);
+        return started_;
+    }
+}
+
 bool Acceptors::enter() {
     uint32_t s = state_.load(std::memory_order_relaxed);
     do {
@@ -52,7 +148,7 @@ void Acceptors::leave() { left(state_.fetch_sub(1, std::memory_order_acq_rel)); 
 void Acceptors::left(uint32_t before) {
     if (before != (kStopped | 1)) return;
     { std::lock_guard lock(mu_); }  // so a wait() between its check and its sleep is not missed
-    stopped_.notify_all();
+    changed_.notify_all();
 }
 
 void Acceptors::stop(const Error& why) {
@@ -64,12 +160,12 @@ void Acceptors::stop(const Error& why) {
         // Wakes every thread in accept(); later calls fail at once.
         listener_.shutdown();
     }
-    stopped_.notify_all();
+    changed_.notify_all();
 }
 
 Error Acceptors::wait() {
     std::unique_lock lock(mu_);
-    stopped_.wait(lock, [&] { return state_.load(std::memory_order_acquire) == kStopped; });
+    changed_.wait(lock, [&] { return state_.load(std::memory_order_acquire) == kStopped; });
     listener_.close();
     return failure_;
 }
