@@ -8,7 +8,12 @@
 #include <locale.h>
 #include <unistd.h>
 
+#include <condition_variable>
+#include <deque>
 #include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 #include "filemanager/archive_file.h"
 #include "filemanager/file_system.h"
@@ -53,11 +58,10 @@ Error copyEntry(struct archive* a, int fd, const std::string& path) {
     return {};
 }
 
-// The compressor the stream must have come through.
-int setUp(struct archive* a, ArchiveKind kind) {
+// A tar reader, of an empty stream too.
+int readTar(struct archive* a) {
     archive_read_support_format_empty(a);
-    archive_read_support_format_tar(a);
-    return kind == ArchiveKind::tarGz ? archive_read_support_filter_gzip(a) : archive_read_support_filter_xz(a);
+    return archive_read_support_format_tar(a);
 }
 
 // Without a compressor that recognised the stream libarchive reads it as it
@@ -69,6 +73,99 @@ Error checkCompressor(struct archive* a, ArchiveKind kind) {
         return Error("xz: invalid header");
     return {};
 }
+
+// XZ is decompressed on a thread of its own while the request's thread writes
+// the files, the two overlapping as tar -xJ's two processes do. The
+// decompressor is libarchive's raw reader through its XZ filter, so the tar
+// reader gets the blocks, and in the end the failure, that it would have got
+// from that filter itself. At most kBlocks blocks wait for the tar reader.
+class XzStream {
+public:
+    explicit XzStream(struct archive* xz) : xz_(xz), thread_([this] { decompress(); }) {}
+    ~XzStream() {
+        {
+            std::lock_guard lock(mutex_);
+            stopped_ = true;
+        }
+        changed_.notify_all();
+        thread_.join();
+    }
+    XzStream(const XzStream&) = delete;
+    XzStream& operator=(const XzStream&) = delete;
+
+    // The tar reader's read callback: the next block, 0 at the end, or the decompressor's failure.
+    static la_ssize_t read(struct archive* tar, void* self, const void** block) {
+        return static_cast<XzStream*>(self)->next(tar, block);
+    }
+
+private:
+    static constexpr size_t kBlocks = 8;  // of the filter's 64 KiB
+
+    la_ssize_t next(struct archive* tar, const void** block) {
+        std::unique_lock lock(mutex_);
+        // The block handed out last time is the tar reader's no longer.
+        if (!current_.empty()) spare_.push_back(std::move(current_));
+        current_.clear();
+        changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
+        if (ready_.empty()) {
+            if (failure_.empty()) return 0;
+            archive_set_error(tar, failureCode_, "%s", failure_.c_str());
+            return ARCHIVE_FATAL;
+        }
+        current_ = std::move(ready_.front());
+        ready_.pop_front();
+        changed_.notify_all();
+        *block = current_.data();
+        return static_cast<la_ssize_t>(current_.size());
+    }
+
+    void decompress() {
+        archive_entry* entry;
+        int rc = archive_read_next_header(xz_, &entry);
+        for (;;) {
+            const void* data = nullptr;
+            size_t size = 0;
+            la_int64_t offset;
+            if (rc == ARCHIVE_OK) rc = archive_read_data_block(xz_, &data, &size, &offset);
+            std::unique_lock lock(mutex_);
+            if (rc != ARCHIVE_OK) {
+                if (rc != ARCHIVE_EOF) {
+                    const char* text = archive_error_string(xz_);
+                    failure_ = text ? text : "archive: read failed";
+                    failureCode_ = archive_errno(xz_);
+                }
+                ended_ = true;
+                changed_.notify_all();
+                return;
+            }
+            changed_.wait(lock, [&] { return stopped_ || ready_.size() < kBlocks; });
+            if (stopped_) return;
+            std::vector<char> copy;
+            if (!spare_.empty()) {
+                copy = std::move(spare_.back());
+                spare_.pop_back();
+            }
+            lock.unlock();
+            const char* bytes = static_cast<const char*>(data);
+            copy.assign(bytes, bytes + size);
+            lock.lock();
+            ready_.push_back(std::move(copy));
+            changed_.notify_all();
+        }
+    }
+
+    struct archive* xz_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<std::vector<char>> ready_;
+    std::vector<std::vector<char>> spare_;
+    std::vector<char> current_;  // the tar reader's until its next read
+    bool ended_ = false;
+    bool stopped_ = false;
+    std::string failure_;
+    int failureCode_ = 0;
+    std::thread thread_;  // last: it starts on the members above
+};
 
 // Names that an archive marks as UTF-8 reach us through the thread's locale:
 // in the C locale a non-ASCII one would come out as no name at all.
@@ -90,20 +187,7 @@ private:
     locale_t previous_ = LC_GLOBAL_LOCALE;
 };
 
-}  // namespace
-
-Error unpackArchive(ArchiveKind kind, const std::string& archive, const std::string& destination) {
-    // Only a regular file: a FIFO would hold the request for good.
-    auto fd = openRegular(archive);
-    if (!fd) return fd.error();
-    if (kind == ArchiveKind::zip) return unpackZip(fd->get(), destination);
-    Utf8Names names;
-    std::unique_ptr<struct archive, ArchiveFree> owner(archive_read_new());
-    struct archive* a = owner.get();
-    if (setUp(a, kind) != ARCHIVE_OK) return readError(a);
-    if (archive_read_open_fd(a, fd->get(), 64 << 10) != ARCHIVE_OK) return readError(a);
-    if (Error e = checkCompressor(a, kind)) return e;
-
+Error untar(struct archive* a, const std::string& destination) {
     archive_entry* entry;
     for (;;) {
         int rc = archive_read_next_header(a, &entry);
@@ -124,6 +208,37 @@ Error unpackArchive(ArchiveKind kind, const std::string& archive, const std::str
                                     [&](int out) { return copyEntry(a, out, *path); });
         if (e) return e;
     }
+}
+
+}  // namespace
+
+Error unpackArchive(ArchiveKind kind, const std::string& archive, const std::string& destination) {
+    // Only a regular file: a FIFO would hold the request for good.
+    auto fd = openRegular(archive);
+    if (!fd) return fd.error();
+    if (kind == ArchiveKind::zip) return unpackZip(fd->get(), destination);
+    Utf8Names names;
+    // The compressed stream: read by the tar reader itself for gzip; for XZ by
+    // a raw reader on the decompressing thread, its format set rather than
+    // found by a look at the data, so that any failure comes through its reads.
+    std::unique_ptr<struct archive, ArchiveFree> compressed(archive_read_new());
+    struct archive* c = compressed.get();
+    int rc = kind == ArchiveKind::tarGz ? archive_read_support_filter_gzip(c) : archive_read_support_filter_xz(c);
+    if (rc == ARCHIVE_OK) rc = kind == ArchiveKind::tarGz ? readTar(c) : archive_read_set_format(c, ARCHIVE_FORMAT_RAW);
+    if (rc != ARCHIVE_OK) return readError(c);
+    if (archive_read_open_fd(c, fd->get(), 64 << 10) != ARCHIVE_OK) return readError(c);
+    Error notCompressed = checkCompressor(c, kind);
+    if (kind == ArchiveKind::tarGz) return notCompressed ? notCompressed : untar(c, destination);
+
+    // A stream that is not XZ comes through the raw reader as it is; as with
+    // gzip, the tar reader's refusal of it at opening comes first.
+    XzStream stream(c);
+    std::unique_ptr<struct archive, ArchiveFree> tar(archive_read_new());
+    if (readTar(tar.get()) != ARCHIVE_OK) return readError(tar.get());
+    if (archive_read_open(tar.get(), &stream, nullptr, XzStream::read, nullptr) != ARCHIVE_OK)
+        return readError(tar.get());
+    if (notCompressed) return notCompressed;
+    return untar(tar.get(), destination);
 }
 
 }  // namespace filemanager

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <fstream>
+#include <sstream>
 
 #include "filemanager/archive_routes.h"
 #include "filemanager/request_path.h"
@@ -484,6 +485,82 @@ TEST_F(Archives, DamagedEntriesLeaveTheFilesTheyWouldReplace) {
     EXPECT_EQ(r.body, "{\"error\":\"zip: checksum error\",\"success\":false}\n");
     EXPECT_EQ(ws.read("crc/notes.txt"), "old notes");
     EXPECT_EQ(folderNames(ws.path("crc")), (std::set<std::string>{"bad.zip", "notes.txt"}));
+}
+
+// XZ is decompressed ahead of the tar reader into a few waiting blocks: a
+// stream that fails, or a tar reader that stops, well past them still ends
+// with the failure due and keeps what came before it.
+TEST_F(Archives, TarXzFailingPastTheBlocksDecompressedAhead) {
+    // 40 files of 64 KiB of text into SRC, packed as tar.gz and as tar.xz
+    // with DAMAGE; prints the files the decompressed stream holds whole at
+    // least one 64 KiB block before the damage.
+    const char* const make = R"(
+import base64, gzip, io, lzma, os, random, sys, tarfile
+src, out, damage = sys.argv[1:]
+r = random.Random(11)
+buf = io.BytesIO()
+ends = []
+with tarfile.open(fileobj=buf, mode='w') as t:
+    for i in range(40):
+        name = 'f/f%02d.txt' % i
+        os.makedirs(os.path.join(src, 'f'), exist_ok=True)
+        open(os.path.join(src, name), 'wb').write(base64.b64encode(r.randbytes(49152)))
+        t.add(os.path.join(src, name), arcname=name)
+        ends.append((name, buf.tell()))
+data = buf.getvalue()
+open(out + '.tar.gz', 'wb').write(gzip.compress(data))
+xz = bytearray(lzma.compress(data))
+if damage == 'corrupt':
+    xz[len(xz) * 3 // 4] ^= 0x55
+elif damage == 'truncate':
+    xz = xz[:len(xz) * 3 // 4]
+open(out + '.tar.xz', 'wb').write(xz)
+d = lzma.LZMADecompressor()
+good = 0
+try:
+    for at in range(0, len(xz), 4096):
+        good += len(d.decompress(bytes(xz[at:at + 4096])))
+except lzma.LZMAError:
+    pass
+print(' '.join(n for n, end in ends if end <= good - 65536))
+)";
+    struct Case {
+        const char* damage;  // "stop": none, but the tar reader stops early
+        std::string error;   // empty: whatever the same tar unpacked from gzip ends with
+    };
+    const Case cases[] = {
+        {"corrupt", "Lzma library error: Corrupted input data"},
+        {"truncate", "Lzma library error:  No progress is possible"},
+        {"stop", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.damage);
+        const std::string dir = std::string("xz-") + c.damage;
+        ws.mkdir(dir + "/un");
+        std::string intact = python({make, ws.path(dir + "/src"), ws.path(dir + "/un/a"), c.damage});
+        std::string reply = "{\"error\":\"" + c.error + "\",\"success\":false}\n";
+        if (c.error.empty()) {
+            // A folder where the eleventh file goes: the tar reader stops there.
+            ws.mkdir(dir + "/un/f/f10.txt/in");
+            Reply gz = decompress(ws.opts, fmt::format(R"({{"archive":"a.tar.gz","target":"{}/un"}})", dir));
+            ASSERT_EQ(gz.status, 500);
+            reply = gz.body;
+            intact.clear();
+            for (const auto& name : folderNames(ws.path(dir + "/un/f"))) {
+                if (name == "f10.txt") continue;
+                ASSERT_EQ(::unlink(ws.path(dir + "/un/f/" + name).c_str()), 0);
+                intact += " f/" + name;
+            }
+        }
+        Reply r = decompress(ws.opts, fmt::format(R"({{"archive":"a.tar.xz","target":"{}/un"}})", dir));
+        EXPECT_EQ(r.status, 500);
+        EXPECT_EQ(r.body, reply);
+        std::istringstream names(intact);
+        size_t whole = 0;
+        for (std::string name; names >> name; ++whole)
+            EXPECT_TRUE(fileBytes(ws.path(dir + "/un/" + name)) == fileBytes(ws.path(dir + "/src/" + name))) << name;
+        EXPECT_GE(whole, 10u);  // past the blocks decompressed ahead
+    }
 }
 
 TEST(ArchivesOnAFullDisk, WriteFailuresAreTheResultAndKeepTheOldFiles) {
