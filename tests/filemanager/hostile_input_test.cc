@@ -14,6 +14,7 @@
 
 #include "filemanager/download.h"
 #include "filemanager/routes.h"
+#include "platform/fd.h"
 #include "platform/http/recorder.h"
 #include "workspace.h"
 

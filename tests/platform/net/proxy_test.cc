@@ -1,5 +1,6 @@
 #include "platform/net/proxy.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
