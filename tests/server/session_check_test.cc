@@ -22,14 +22,20 @@ using platform::Context;
 using testsupport::eventually;
 using testsupport::kEventually;
 
+// Wakes a store's waits when the question's context ends; the lock makes sure a waiter is
+// either before its check or asleep.
+platform::CancelHook wakeOnCancel(const Context& ctx, std::mutex& mu, std::condition_variable& cv) {
+    return ctx.onCancel([&mu, &cv] {
+        { std::lock_guard lock(mu); }
+        cv.notify_all();
+    });
+}
+
 // A session store whose answers wait until the test opens it; every id it is asked about is live.
 class HeldStore {
 public:
     bool operator()(const Context& ctx, const std::string& sid) {
-        platform::CancelHook hook = ctx.onCancel([this] {
-            { std::lock_guard lock(mu_); }
-            cv_.notify_all();
-        });
+        platform::CancelHook hook = wakeOnCancel(ctx, mu_, cv_);
         std::unique_lock lock(mu_);
         asked_.push_back(sid);
         maxRunning_ = std::max(maxRunning_, ++running_);
@@ -229,10 +235,7 @@ class TurnStore {
 public:
     explicit TurnStore(std::set<std::string> live) : live_(std::move(live)) {}
     bool operator()(const Context& ctx, const std::string& sid) {
-        platform::CancelHook hook = ctx.onCancel([this] {
-            { std::lock_guard lock(mu_); }
-            cv_.notify_all();
-        });
+        platform::CancelHook hook = wakeOnCancel(ctx, mu_, cv_);
         std::unique_lock lock(mu_);
         asked_.push_back(sid);
         ++running_;
