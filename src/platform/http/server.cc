@@ -142,7 +142,7 @@ struct Server::Impl {
             if (accepted.startAnother) startAcceptor(acceptors);
             serveConn(std::move(accepted.conn), slot);
             acceptors->served();
-        } while (acceptors->enter());
+        } while (acceptors->rejoin());
     }
 
     void serveConn(std::unique_ptr<FdConn> conn, internal::ConnSlots::Slot& slot);

@@ -2,12 +2,14 @@
 // once, and what memory they leave behind.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/resource.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <optional>
 
 #include "http_test_util.h"
 #include "platform/exec/exec.h"
@@ -276,6 +278,51 @@ TEST(ServerLimits, ThreadsOfABurstEnd) {
     long now = 0;
     EXPECT_TRUE(eventually([&] { return (now = threadCount()) <= before; })) << now - before << " threads left";
     EXPECT_EQ(Session(server).ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
+}
+
+// Threads started while clients kept others waiting go once their clients are gone, even while
+// new connections keep every thread busy enough never to wait out its idle time: runnable
+// threads beyond the cores would each hold a connection through the others' turns.
+TEST(ServerLimits, SurplusThreadsEndUnderSteadyLoad) {
+    Watchdog dog;
+    constexpr int kClients = 50;
+    if (!canOpen(2 * kClients + 64)) GTEST_SKIP() << "too few descriptors allowed";
+    // The server counts one core: its threads inherit this thread's CPU set.
+    cpu_set_t all;
+    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
+    std::optional<TestServer> server;
+    server.emplace(hello);
+    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    auto ask = [&] { return Session(*server).ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second; };
+    EXPECT_EQ(ask(), "hello");
+    long before = threadCount();
+    {
+        // Kept alive, every answered connection holds its thread waiting for the next request.
+        std::vector<Session> sessions;
+        sessions.reserve(kClients);
+        for (int i = 0; i < kClients; ++i) {
+            sessions.emplace_back(*server);
+            EXPECT_EQ(sessions.back().ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second, "hello");
+        }
+        // (`before` may count two accepting threads, one of which has ended since)
+        EXPECT_GE(threadCount(), before + kClients - 2);
+    }
+    // A request every few milliseconds reaches each waiting thread well within its idle time.
+    long now = 0;
+    EXPECT_TRUE(eventually([&] {
+        for (int i = 0; i < 10; ++i) EXPECT_EQ(ask(), "hello");
+        return (now = threadCount()) <= before + 1;
+    })) << now - before << " threads more than before";
+    server.reset();
 }
 
 // Handlers held up by something other than their client (a slow command, a lock) do not hold

@@ -143,6 +143,14 @@ bool Acceptors::enter() {
     return true;
 }
 
+bool Acceptors::rejoin() {
+    uint32_t s = state_.load(std::memory_order_relaxed);
+    do {
+        if ((s & kStopped) || (s > 0 && s + serving_.load(std::memory_order_relaxed) > cores_)) return false;
+    } while (!state_.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel));
+    return true;
+}
+
 void Acceptors::leave() { left(state_.fetch_sub(1, std::memory_order_acq_rel)); }
 
 void Acceptors::left(uint32_t before) {

@@ -4,7 +4,10 @@
 // cores, a thread that takes the last waiting place has another started first; past that the
 // connection is served first and the thread owes a replacement, started when it would wait on
 // its client. So connections queue in the kernel in their order while the cores are busy:
-// hundreds of runnable threads would each get a turn only every second or so. Threads held up
+// hundreds of runnable threads would each get a turn only every second or so. For the same
+// reason a thread back from its connection ends while another accepts and the threads
+// accepting and serving outnumber the cores: the ones started while others waited on their
+// clients do not stay on as runnable threads the cores take turns at. Threads held up
 // in a handler look busy: the thread that called serve() looks out for that and starts more
 // when no connection has been taken for a while. A thread idle for the idle time ends unless
 // it is the last one waiting, so after a burst the surplus goes, while under steady load no
@@ -36,10 +39,13 @@ public:
     // For a thread counted in: waits for the next connection. With one, the thread is counted
     // out; without, it ends (stopped, or idle while another waits too).
     Accepted accept();
-    // A thread is back from its connection; it calls enter() next.
+    // A thread is back from its connection; it calls rejoin() next.
     void served();
-    // Counts a thread in, one back from its connection; false once stopped.
+    // Counts a thread in; false once stopped.
     bool enter();
+    // Counts in a thread back from its connection; false when it is to end: stopped, or
+    // another thread accepts and the threads accepting and serving already outnumber the cores.
+    bool rejoin();
     // The serving thread is about to wait on its client. True when a thread is to be started
     // now in its place; it is counted in.
     bool waiting();
