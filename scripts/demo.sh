@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The demo: builds tarnvale and runs `tarnvale serve --unix /var/run/tarnvale/local.sock`
 # inside the test sandbox (tests/sandbox/run) on the demo router tree (tests/fixtures/demo),
-# with the fake `ubus` and `uci` standing in for the router's own.
+# with the fake `ubus` and `uci` standing in for the router's own, and `lsblk` and `findmnt`
+# answering from the table tests/fixtures/demo-answers: a router with no disk attached.
 #
 #   scripts/demo.sh           calls the API with curl and prints, for each call, a line saying
 #                             what it shows, the command line and its answer
@@ -90,4 +91,4 @@ fi
 INSIDE
 
 bash tests/sandbox/run --fixture "$work/tree" --fakes "$build/fakes/bin" --path "$work/tools" \
-    -- bash "$work/inside.sh" "$@"
+    --answers tests/fixtures/demo-answers -- bash "$work/inside.sh" "$@"
