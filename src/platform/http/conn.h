@@ -26,7 +26,8 @@ public:
                                     [[maybe_unused]] size_t n) {
         return fail(errNoSendFile());
     }
-    // A read or write still blocked at the deadline fails with "i/o timeout"; nullopt clears it.
+    // Once the deadline has passed a read or write fails with "i/o timeout", as Go's do, even
+    // one that would not block; nullopt clears it.
     virtual void setReadDeadline(std::optional<SteadyClock::time_point> when) = 0;
     virtual void setWriteDeadline(std::optional<SteadyClock::time_point> when) = 0;
     // Shuts down the writing side; the peer reads the end of the stream.

@@ -24,9 +24,21 @@ FdConn::FdConn(int fd, std::string remoteAddr) : fd_(fd), remote_(std::move(remo
 
 FdConn::~FdConn() { close(); }
 
+namespace {
+
+Error errTimeout() { return Error("i/o timeout"); }
+
+// Once its deadline has passed an operation fails, even with data at hand, as in Go: a client
+// that keeps sending cannot hold a reader past its time.
+bool passed(const std::optional<SteadyClock::time_point>& deadline) {
+    return deadline && SteadyClock::now() >= *deadline;
+}
+
+}  // namespace
+
 Error FdConn::waitReady(short events, const std::optional<SteadyClock::time_point>& deadline) {
     internal::WaitNotice* notice = internal::tWaitNotice;
-    if (!notice) return deadline ? waitUntil(events, deadline) : Error();
+    if (!notice) return waitUntil(events, deadline);
     // A server thread says so before it waits, so its listener can start one in its place.
     pollfd p{fd_, events, 0};
     if (::poll(&p, 1, 0) > 0) return {};
@@ -41,7 +53,7 @@ Error FdConn::waitUntil(short events, const std::optional<SteadyClock::time_poin
         int timeout = -1;
         if (deadline) {
             auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now()).count();
-            if (left <= 0) return Error("i/o timeout");
+            if (left <= 0) return errTimeout();
             timeout = static_cast<int>(left);
         }
         pollfd p{fd_, events, 0};
@@ -52,24 +64,28 @@ Error FdConn::waitUntil(short events, const std::optional<SteadyClock::time_poin
 }
 
 Result<size_t> FdConn::read(char* buf, size_t n) {
-    if (auto err = waitReady(POLLIN, readDeadline_)) return fail(wrapPrefix("read: ", err));
+    // Tried first: what has arrived costs no wait call.
     for (;;) {
-        ssize_t got = ::recv(fd_, buf, n, 0);
+        if (passed(readDeadline_)) return fail(wrapPrefix("read: ", errTimeout()));
+        ssize_t got = ::recv(fd_, buf, n, MSG_DONTWAIT);
         if (got >= 0) return static_cast<size_t>(got);
         if (errno == EINTR) continue;
-        return fail(sysError("read", errno));
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return fail(sysError("read", errno));
+        if (auto err = waitReady(POLLIN, readDeadline_)) return fail(wrapPrefix("read: ", err));
     }
 }
 
 Error FdConn::write(std::string_view data) {
     while (!data.empty()) {
-        if (auto err = waitReady(POLLOUT, writeDeadline_)) return wrapPrefix("write: ", err);
-        ssize_t sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL);
-        if (sent < 0) {
-            if (errno == EINTR) continue;
-            return sysError("write", errno);
+        if (passed(writeDeadline_)) return wrapPrefix("write: ", errTimeout());
+        ssize_t sent = ::send(fd_, data.data(), data.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent >= 0) {
+            data.remove_prefix(static_cast<size_t>(sent));
+            continue;
         }
-        data.remove_prefix(static_cast<size_t>(sent));
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) return sysError("write", errno);
+        if (auto err = waitReady(POLLOUT, writeDeadline_)) return wrapPrefix("write: ", err);
     }
     return {};
 }

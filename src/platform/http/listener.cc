@@ -26,7 +26,6 @@ Listener& Listener::operator=(Listener&& other) noexcept {
         close();
         fd_ = std::exchange(other.fd_, -1);
         addr_ = std::move(other.addr_);
-        acceptTimeout_ = other.acceptTimeout_;
     }
     return *this;
 }
@@ -120,14 +119,9 @@ Result<std::unique_ptr<FdConn>> Listener::accept() {
         sockaddr_storage ss{};
         socklen_t len = sizeof ss;
         int fd = ::accept4(fd_, reinterpret_cast<sockaddr*>(&ss), &len, SOCK_CLOEXEC);
-        if (fd >= 0) {
-            // The new socket inherits the listener's receive time-out, which is not its own.
-            if (acceptTimeout_) {
-                timeval none{};
-                ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &none, sizeof none);
-            }
-            return std::make_unique<FdConn>(fd, internal::formatAddr(ss, len));
-        }
+        // The new socket inherits the listener's receive time-out; it does not matter, as
+        // FdConn never reads in a blocking call.
+        if (fd >= 0) return std::make_unique<FdConn>(fd, internal::formatAddr(ss, len));
         if (errno == EINTR || errno == ECONNABORTED) continue;
         if (errno == EAGAIN || errno == EWOULDBLOCK) return nullptr;
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
@@ -145,7 +139,6 @@ void Listener::setAcceptTimeout(std::chrono::milliseconds timeout) {
     timeval tv{.tv_sec = static_cast<time_t>(timeout.count() / 1000),
                .tv_usec = static_cast<suseconds_t>(timeout.count() % 1000 * 1000)};
     ::setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    acceptTimeout_ = timeout.count() > 0;
 }
 
 void Listener::waitPending() {

@@ -38,7 +38,6 @@ private:
     Listener(int fd, std::string addr) : fd_(fd), addr_(std::move(addr)) {}
     int fd_ = -1;
     std::string addr_;
-    bool acceptTimeout_ = false;
 };
 
 }  // namespace platform::http

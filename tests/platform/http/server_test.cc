@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -135,6 +136,27 @@ TEST(Server, RefusalSurvivesALargeUnreadBody) {
     std::string reply = readAll(*conn);
     EXPECT_EQ(statusLine(reply), "HTTP/1.1 403 Forbidden");
     EXPECT_TRUE(reply.ends_with("\r\n\r\nrefused\n")) << reply;
+}
+
+// After a reply sent before its body was read, the server drains the body only for a while: a
+// client that keeps sending, so there is always something to read, is still let go.
+TEST(Server, ClientThatKeepsSendingIsLetGo) {
+    Watchdog dog;
+    TestServer server([](ResponseWriter& w, Request&) { platform::http::error(w, "refused", 403); });
+    auto conn = server.connect();
+    send(*conn, "POST /up HTTP/1.1\r\nHost: x\r\nContent-Length: 1000000000000\r\n\r\n");
+    // Sends until the server has closed the connection.
+    auto sending = std::async(std::launch::async, [&] {
+        std::string chunk(64 << 10, 'x');
+        for (;;) {
+            if (auto err = conn->write(chunk)) return err;
+        }
+    });
+    EXPECT_EQ(statusLine(readAll(*conn)), "HTTP/1.1 403 Forbidden");
+    bool closed = sending.wait_for(testsupport::kEventually) == std::future_status::ready;
+    EXPECT_TRUE(closed) << "still draining the client";
+    conn->abort();
+    EXPECT_TRUE(sending.get());
 }
 
 TEST(Server, MalformedRequestsGetGoAnswersAndServingGoesOn) {
@@ -333,7 +355,8 @@ TEST(Server, ListenErrorsNameTheAddress) {
 }
 
 // A listener's accept time-out ends a wait without a client; the connections it accepts are
-// its own: no time-out on their reads, and (over TCP) their small writes go out at once.
+// its own: their reads wait for their own deadlines, and (over TCP) their small writes go out
+// at once.
 TEST(Server, ListenerAcceptTimeoutStaysWithTheListener) {
     Watchdog dog;
     auto listener = platform::http::Listener::tcp("127.0.0.1:0");
@@ -352,11 +375,30 @@ TEST(Server, ListenerAcceptTimeoutStaysWithTheListener) {
     socklen_t len = sizeof noDelay;
     ASSERT_EQ(::getsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, &len), 0);
     EXPECT_EQ(noDelay, 1);
-    timeval timeout{1, 1};
-    len = sizeof timeout;
-    ASSERT_EQ(::getsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, &len), 0);
-    EXPECT_EQ(timeout.tv_sec, 0);
-    EXPECT_EQ(timeout.tv_usec, 0);
+    // A read waits for its own deadline, four times the listener's time-out, not the listener's.
+    auto since = platform::SteadyClock::now();
+    (*accepted)->setReadDeadline(since + 200ms);
+    char buf[16];
+    auto got = (*accepted)->read(buf, sizeof buf);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().message(), "read: i/o timeout");
+    EXPECT_GE(platform::SteadyClock::now() - since, 200ms);
+    // Once passed, a deadline fails reads and writes even with data at hand or room to write,
+    // as in Go; cleared, the data is there.
+    send(**client, "hi");
+    (*accepted)->setWriteDeadline(since);
+    EXPECT_EQ((*accepted)->write("x").message(), "write: i/o timeout");
+    ASSERT_TRUE(testsupport::eventually([&] {
+        pollfd p{fd, POLLIN, 0};
+        return ::poll(&p, 1, 0) == 1;
+    }));
+    got = (*accepted)->read(buf, sizeof buf);
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error().message(), "read: i/o timeout");
+    (*accepted)->setReadDeadline(std::nullopt);
+    got = (*accepted)->read(buf, sizeof buf);
+    ASSERT_TRUE(got) << got.error().message();
+    EXPECT_EQ(std::string_view(buf, *got), "hi");
 }
 
 }  // namespace
