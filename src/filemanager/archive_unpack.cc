@@ -7,9 +7,12 @@
 #include <fcntl.h>
 #include <locale.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cerrno>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -64,25 +67,16 @@ int readTar(struct archive* a) {
     return archive_read_support_format_tar(a);
 }
 
-// Without a compressor that recognised the stream libarchive reads it as it
-// is; the name promised one, so that is the compressor's refusal.
-Error checkCompressor(struct archive* a, ArchiveKind kind) {
-    if (kind == ArchiveKind::tarGz && archive_filter_code(a, 0) != ARCHIVE_FILTER_GZIP)
-        return Error("gzip: invalid header");
-    if (kind == ArchiveKind::tarXz && archive_filter_code(a, 0) != ARCHIVE_FILTER_XZ)
-        return Error("xz: invalid header");
-    return {};
-}
-
-// XZ is decompressed on a thread of its own while the request's thread writes
-// the files, the two overlapping as tar -xJ's two processes do. The
-// decompressor is libarchive's raw reader through its XZ filter, so the tar
-// reader gets the blocks, and in the end the failure, that it would have got
-// from that filter itself. At most kBlocks blocks wait for the tar reader.
-class XzStream {
+// The compressed stream is decompressed on a thread of its own while the
+// request's thread writes the files, the two overlapping as tar -xz's and
+// tar -xJ's two processes do. `fill` makes the next block there; an empty one
+// ends the stream, an error ends it with that failure, which the tar reader
+// gets where it would have met it. At most kBlocks blocks wait for the tar reader.
+class AheadStream {
 public:
-    explicit XzStream(struct archive* xz) : xz_(xz), thread_([this] { decompress(); }) {}
-    ~XzStream() {
+    using Fill = std::function<Error(std::vector<char>& block)>;
+    explicit AheadStream(Fill fill) : fill_(std::move(fill)), thread_([this] { decompress(); }) {}
+    ~AheadStream() {
         {
             std::lock_guard lock(mutex_);
             stopped_ = true;
@@ -90,16 +84,36 @@ public:
         changed_.notify_all();
         thread_.join();
     }
-    XzStream(const XzStream&) = delete;
-    XzStream& operator=(const XzStream&) = delete;
+    AheadStream(const AheadStream&) = delete;
+    AheadStream& operator=(const AheadStream&) = delete;
 
     // The tar reader's read callback: the next block, 0 at the end, or the decompressor's failure.
     static la_ssize_t read(struct archive* tar, void* self, const void** block) {
-        return static_cast<XzStream*>(self)->next(tar, block);
+        return static_cast<AheadStream*>(self)->next(tar, block);
+    }
+
+    // The decompressor's failure once the tar reader has met it, whatever
+    // text the reader then made of it.
+    Error told() {
+        std::lock_guard lock(mutex_);
+        return told_ ? Error(failure_) : Error();
+    }
+
+    // After the end of the tar archive: the rest of the stream read to its
+    // end, so a failure there (a checksum, a cut) is not taken for success.
+    Error rest() {
+        std::unique_lock lock(mutex_);
+        for (;;) {
+            changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
+            if (ready_.empty()) return failure_.empty() ? Error() : Error(failure_);
+            spare_.push_back(std::move(ready_.front()));
+            ready_.pop_front();
+            changed_.notify_all();
+        }
     }
 
 private:
-    static constexpr size_t kBlocks = 8;  // of the filter's 64 KiB
+    static constexpr size_t kBlocks = 8;
 
     la_ssize_t next(struct archive* tar, const void** block) {
         std::unique_lock lock(mutex_);
@@ -109,7 +123,8 @@ private:
         changed_.wait(lock, [&] { return !ready_.empty() || ended_; });
         if (ready_.empty()) {
             if (failure_.empty()) return 0;
-            archive_set_error(tar, failureCode_, "%s", failure_.c_str());
+            told_ = true;
+            archive_set_error(tar, EIO, "%s", failure_.c_str());
             return ARCHIVE_FATAL;
         }
         current_ = std::move(ready_.front());
@@ -120,41 +135,31 @@ private:
     }
 
     void decompress() {
-        archive_entry* entry;
-        int rc = archive_read_next_header(xz_, &entry);
         for (;;) {
-            const void* data = nullptr;
-            size_t size = 0;
-            la_int64_t offset;
-            if (rc == ARCHIVE_OK) rc = archive_read_data_block(xz_, &data, &size, &offset);
-            std::unique_lock lock(mutex_);
-            if (rc != ARCHIVE_OK) {
-                if (rc != ARCHIVE_EOF) {
-                    const char* text = archive_error_string(xz_);
-                    failure_ = text ? text : "archive: read failed";
-                    failureCode_ = archive_errno(xz_);
+            std::vector<char> block;
+            {
+                std::lock_guard lock(mutex_);
+                if (!spare_.empty()) {
+                    block = std::move(spare_.back());
+                    spare_.pop_back();
                 }
+            }
+            Error failure = fill_(block);
+            std::unique_lock lock(mutex_);
+            if (failure || block.empty()) {
+                failure_ = failure.message();
                 ended_ = true;
                 changed_.notify_all();
                 return;
             }
             changed_.wait(lock, [&] { return stopped_ || ready_.size() < kBlocks; });
             if (stopped_) return;
-            std::vector<char> copy;
-            if (!spare_.empty()) {
-                copy = std::move(spare_.back());
-                spare_.pop_back();
-            }
-            lock.unlock();
-            const char* bytes = static_cast<const char*>(data);
-            copy.assign(bytes, bytes + size);
-            lock.lock();
-            ready_.push_back(std::move(copy));
+            ready_.push_back(std::move(block));
             changed_.notify_all();
         }
     }
 
-    struct archive* xz_;
+    Fill fill_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::vector<char>> ready_;
@@ -162,9 +167,136 @@ private:
     std::vector<char> current_;  // the tar reader's until its next read
     bool ended_ = false;
     bool stopped_ = false;
+    bool told_ = false;  // the tar reader got the failure
     std::string failure_;
-    int failureCode_ = 0;
     std::thread thread_;  // last: it starts on the members above
+};
+
+// XZ blocks from libarchive's raw reader through its XZ filter, so the tar
+// reader gets the data, and in the end the failure, that it would have got
+// from that filter itself.
+class XzFill {
+public:
+    explicit XzFill(struct archive* xz) : xz_(xz) {}
+
+    Error operator()(std::vector<char>& block) {
+        block.clear();
+        int rc = ARCHIVE_OK;
+        if (!started_) {
+            started_ = true;
+            archive_entry* entry;
+            rc = archive_read_next_header(xz_, &entry);
+        }
+        const void* data = nullptr;
+        size_t size = 0;
+        la_int64_t offset;
+        if (rc == ARCHIVE_OK) rc = archive_read_data_block(xz_, &data, &size, &offset);
+        if (rc == ARCHIVE_EOF) return {};
+        if (rc != ARCHIVE_OK) return readError(xz_);
+        const char* bytes = static_cast<const char*>(data);
+        block.assign(bytes, bytes + size);
+        return {};
+    }
+
+private:
+    struct archive* xz_;
+    bool started_ = false;
+};
+
+// A gzip file, members one after another as gzip writes them, inflated by
+// zlib, which checks each member's checksum and length. Failures are told as
+// Go's gzip and flate readers tell them; what was inflated before one is
+// handed over first.
+class GzipFill {
+public:
+    explicit GzipFill(int fd) : fd_(fd) {}
+    GzipFill(const GzipFill&) = delete;
+    GzipFill& operator=(const GzipFill&) = delete;
+    ~GzipFill() {
+        if (ready_) inflateEnd(&z_);
+    }
+
+    Error operator()(std::vector<char>& block) {
+        if (failure_) return failure_;
+        if (ended_) {
+            block.clear();
+            return {};
+        }
+        block.resize(kBlock);
+        z_.next_out = reinterpret_cast<Bytef*>(block.data());
+        z_.avail_out = static_cast<uInt>(kBlock);
+        Error failure = inflateInto();
+        block.resize(kBlock - z_.avail_out);
+        if (failure && !block.empty()) {
+            failure_ = failure;
+            return {};
+        }
+        return failure;
+    }
+
+private:
+    static constexpr size_t kBlock = 64 << 10;
+
+    // Fills the output room; stops early at the end of the file.
+    Error inflateInto() {
+        if (!ready_) {
+            if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) return Error("gzip: out of memory");
+            ready_ = true;
+        }
+        while (z_.avail_out > 0 && !ended_) {
+            if (z_.avail_in == 0) {
+                ssize_t got = ::read(fd_, in_.data(), in_.size());
+                if (got < 0 && errno == EINTR) continue;
+                if (got < 0) return Error(platform::errnoText(errno));
+                if (got == 0) {
+                    // The end of the file: a whole member before it, or nothing at all, as gzip reads it.
+                    if (inMember_) return Error("unexpected EOF");
+                    return members_ > 0 ? Error() : Error("gzip: invalid header");
+                }
+                z_.next_in = reinterpret_cast<Bytef*>(in_.data());
+                z_.avail_in = static_cast<uInt>(got);
+            }
+            inMember_ = true;
+            int rc = inflate(&z_, Z_NO_FLUSH);
+            if (rc == Z_STREAM_END) {
+                inMember_ = false;
+                ++members_;
+                if (inflateReset(&z_) != Z_OK) return Error("gzip: reset failed");
+                continue;
+            }
+            if (rc == Z_MEM_ERROR) return Error("gzip: out of memory");
+            if (rc == Z_OK || rc == Z_BUF_ERROR) continue;
+            if (members_ > 0 && z_.total_out == 0 && badHeader()) {
+                // Bytes after the last member that start no other: ignored, as gzip does.
+                ended_ = true;
+                return {};
+            }
+            return dataError();
+        }
+        return {};
+    }
+
+    bool badHeader() const {
+        std::string_view why = z_.msg ? z_.msg : "";
+        return why == "incorrect header check" || why == "unknown compression method" ||
+               why == "unknown header flags set" || why == "invalid window size";
+    }
+
+    Error dataError() const {
+        std::string_view why = z_.msg ? z_.msg : "";
+        if (badHeader()) return Error("gzip: invalid header");
+        if (why == "incorrect data check" || why == "incorrect length check") return Error("gzip: invalid checksum");
+        return platform::errorf("flate: corrupt input before offset {}", z_.total_in);
+    }
+
+    int fd_;
+    z_stream z_{};
+    bool ready_ = false;
+    bool inMember_ = false;
+    bool ended_ = false;  // at what follows the last member
+    int members_ = 0;
+    Error failure_;  // due after the block that came before it
+    std::vector<char> in_ = std::vector<char>(kBlock);
 };
 
 // Names that an archive marks as UTF-8 reach us through the thread's locale:
@@ -192,7 +324,8 @@ Error untar(struct archive* a, const std::string& destination) {
     for (;;) {
         int rc = archive_read_next_header(a, &entry);
         if (rc == ARCHIVE_EOF) return {};
-        if (rc < ARCHIVE_WARN) return readError(a);
+        // A damaged header is no entry to skip: the archive is broken there.
+        if (rc != ARCHIVE_OK && rc != ARCHIVE_WARN) return readError(a);
         if (archive_entry_hardlink(entry)) continue;
         mode_t type = archive_entry_filetype(entry);
         if (type != AE_IFDIR && type != AE_IFREG) continue;
@@ -210,6 +343,22 @@ Error untar(struct archive* a, const std::string& destination) {
     }
 }
 
+// The tar archive in `stream` into `destination`; `notCompressed` is the
+// failure due once the tar reader has accepted the stream.
+Error untarStream(struct archive* tar, AheadStream& stream, const std::string& destination,
+                  const Error& notCompressed) {
+    if (archive_read_open(tar, &stream, nullptr, AheadStream::read, nullptr) != ARCHIVE_OK) {
+        Error told = stream.told();
+        return told ? told : readError(tar);
+    }
+    if (notCompressed) return notCompressed;
+    if (Error e = untar(tar, destination)) {
+        Error told = stream.told();
+        return told ? told : e;
+    }
+    return stream.rest();
+}
+
 }  // namespace
 
 Error unpackArchive(ArchiveKind kind, const std::string& archive, const std::string& destination) {
@@ -218,27 +367,27 @@ Error unpackArchive(ArchiveKind kind, const std::string& archive, const std::str
     if (!fd) return fd.error();
     if (kind == ArchiveKind::zip) return unpackZip(fd->get(), destination);
     Utf8Names names;
-    // The compressed stream: read by the tar reader itself for gzip; for XZ by
-    // a raw reader on the decompressing thread, its format set rather than
-    // found by a look at the data, so that any failure comes through its reads.
-    std::unique_ptr<struct archive, ArchiveFree> compressed(archive_read_new());
-    struct archive* c = compressed.get();
-    int rc = kind == ArchiveKind::tarGz ? archive_read_support_filter_gzip(c) : archive_read_support_filter_xz(c);
-    if (rc == ARCHIVE_OK) rc = kind == ArchiveKind::tarGz ? readTar(c) : archive_read_set_format(c, ARCHIVE_FORMAT_RAW);
-    if (rc != ARCHIVE_OK) return readError(c);
-    if (archive_read_open_fd(c, fd->get(), 64 << 10) != ARCHIVE_OK) return readError(c);
-    Error notCompressed = checkCompressor(c, kind);
-    if (kind == ArchiveKind::tarGz) return notCompressed ? notCompressed : untar(c, destination);
-
-    // A stream that is not XZ comes through the raw reader as it is; as with
-    // gzip, the tar reader's refusal of it at opening comes first.
-    XzStream stream(c);
     std::unique_ptr<struct archive, ArchiveFree> tar(archive_read_new());
     if (readTar(tar.get()) != ARCHIVE_OK) return readError(tar.get());
-    if (archive_read_open(tar.get(), &stream, nullptr, XzStream::read, nullptr) != ARCHIVE_OK)
-        return readError(tar.get());
-    if (notCompressed) return notCompressed;
-    return untar(tar.get(), destination);
+    if (kind == ArchiveKind::tarGz) {
+        GzipFill gzip(fd->get());
+        AheadStream stream([&](std::vector<char>& block) { return gzip(block); });
+        return untarStream(tar.get(), stream, destination, {});
+    }
+    // XZ: a raw reader, its format set rather than found by a look at the
+    // data, so that any failure comes through its reads.
+    std::unique_ptr<struct archive, ArchiveFree> compressed(archive_read_new());
+    struct archive* xz = compressed.get();
+    int rc = archive_read_support_filter_xz(xz);
+    if (rc == ARCHIVE_OK) rc = archive_read_set_format(xz, ARCHIVE_FORMAT_RAW);
+    if (rc != ARCHIVE_OK) return readError(xz);
+    if (archive_read_open_fd(xz, fd->get(), 64 << 10) != ARCHIVE_OK) return readError(xz);
+    // A stream that is not XZ comes through the raw reader as it is; the tar
+    // reader's refusal of it at opening comes first.
+    Error notXz = archive_filter_code(xz, 0) == ARCHIVE_FILTER_XZ ? Error() : Error("xz: invalid header");
+    XzFill fill(xz);
+    AheadStream stream([&](std::vector<char>& block) { return fill(block); });
+    return untarStream(tar.get(), stream, destination, notXz);
 }
 
 }  // namespace filemanager

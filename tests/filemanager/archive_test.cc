@@ -563,6 +563,83 @@ print(' '.join(n for n, end in ends if end <= good - 65536))
     }
 }
 
+// A gzip stream that is damaged anywhere, past the end of the tar archive
+// too, is a failure with the decompressor's text; the files before the damage
+// stay whole. Bytes after the last member that start no other are ignored, as
+// gzip ignores them.
+TEST_F(Archives, DamagedGzipIsNeverSuccess) {
+    // 20 files of 16 KiB of text as tar, gzip-compressed with DAMAGE into OUT;
+    // prints the files that come whole before the damage, and the failure.
+    const char* const make = R"(
+import base64, gzip, os, random, struct, sys, tarfile, io, zlib
+src, out, damage = sys.argv[1:]
+r = random.Random(3)
+buf = io.BytesIO()
+ends = []
+with tarfile.open(fileobj=buf, mode='w', format=tarfile.USTAR_FORMAT) as t:
+    for i in range(20):
+        name = 'g/g%02d.txt' % i
+        os.makedirs(os.path.join(src, 'g'), exist_ok=True)
+        open(os.path.join(src, name), 'wb').write(base64.b64encode(r.randbytes(12288)))
+        t.add(os.path.join(src, name), arcname=name)
+        ends.append((name, buf.tell()))
+tar = buf.getvalue()
+gz = gzip.compress(tar)
+whole = [n for n, _ in ends]
+error = ''
+header = b'\x1f\x8b\x08\x00\x00\x00\x00\x00\x00\xff'
+if damage == 'checksum':
+    gz = gz[:-8] + bytes([gz[-8] ^ 1]) + gz[-7:]
+    error = 'gzip: invalid checksum'
+elif damage == 'length':
+    gz = gz[:-1] + bytes([gz[-1] ^ 1])
+    error = 'gzip: invalid checksum'
+elif damage == 'cut-trailer':
+    gz = gz[:-3]
+    error = 'unexpected EOF'
+elif damage in ('cut', 'bad-block'):
+    half = ends[9][1] + 700
+    co = zlib.compressobj(6, zlib.DEFLATED, -15)
+    body = co.compress(tar[:half]) + co.flush(zlib.Z_FULL_FLUSH)
+    if damage == 'cut':
+        gz = header + body
+        error = 'unexpected EOF'
+    else:
+        # A block of the reserved type 3.
+        gz = header + body + b'\x07' + b'\x00' * 64
+        error = 'flate: corrupt input before offset %d' % (len(header) + len(body) + 1)
+    whole = [n for n, end in ends if end <= half]
+elif damage == 'garbage-after':
+    gz += b'trailing bytes, not gzip'
+elif damage == 'two-members':
+    gz = gzip.compress(tar[:50000]) + gzip.compress(tar[50000:])
+open(out, 'wb').write(gz)
+print(error)
+print(' '.join(whole))
+)";
+    for (const char* damage : {"checksum", "length", "cut-trailer", "cut", "bad-block", "garbage-after", "two-members"}) {
+        SCOPED_TRACE(damage);
+        const std::string dir = std::string("gz-") + damage;
+        ws.mkdir(dir + "/un");
+        std::istringstream made(python({make, ws.path(dir + "/src"), ws.path(dir + "/un/a.tar.gz"), damage}));
+        std::string error, intact;
+        std::getline(made, error);
+        std::getline(made, intact);
+        Reply r = decompress(ws.opts, fmt::format(R"({{"archive":"a.tar.gz","target":"{}/un"}})", dir));
+        if (error.empty()) {
+            expectReply(r, 200, kOk);
+        } else {
+            EXPECT_EQ(r.status, 500);
+            EXPECT_EQ(r.body, "{\"error\":\"" + error + "\",\"success\":false}\n");
+        }
+        std::istringstream names(intact);
+        size_t whole = 0;
+        for (std::string name; names >> name; ++whole)
+            EXPECT_TRUE(fileBytes(ws.path(dir + "/un/" + name)) == fileBytes(ws.path(dir + "/src/" + name))) << name;
+        EXPECT_GE(whole, 9u);
+    }
+}
+
 TEST(ArchivesOnAFullDisk, WriteFailuresAreTheResultAndKeepTheOldFiles) {
     std::string disk = testing::smallDisk("256k");
     if (disk.empty()) return;
