@@ -487,6 +487,25 @@ TEST_F(Archives, DamagedEntriesLeaveTheFilesTheyWouldReplace) {
     EXPECT_EQ(folderNames(ws.path("crc")), (std::set<std::string>{"bad.zip", "notes.txt"}));
 }
 
+// Python: text_tar(src, folder, count, size, seed) writes COUNT files of
+// about SIZE bytes of text into SRC/FOLDER and returns them as a tar archive,
+// with where each file's entry ends in it.
+const std::string kTextTar = R"(
+import base64, io, os, random, tarfile
+def text_tar(src, folder, count, size, seed):
+    r = random.Random(seed)
+    buf = io.BytesIO()
+    ends = []
+    with tarfile.open(fileobj=buf, mode='w') as t:
+        for i in range(count):
+            name = '%s/%s%02d.txt' % (folder, folder, i)
+            os.makedirs(os.path.join(src, folder), exist_ok=True)
+            open(os.path.join(src, name), 'wb').write(base64.b64encode(r.randbytes(size * 3 // 4)))
+            t.add(os.path.join(src, name), arcname=name)
+            ends.append((name, buf.tell()))
+    return buf.getvalue(), ends
+)";
+
 // XZ is decompressed ahead of the tar reader into a few waiting blocks: a
 // stream that fails, or a tar reader that stops, well past them still ends
 // with the failure due and keeps what came before it.
@@ -494,20 +513,10 @@ TEST_F(Archives, TarXzFailingPastTheBlocksDecompressedAhead) {
     // 40 files of 64 KiB of text into SRC, packed as tar.gz and as tar.xz
     // with DAMAGE; prints the files the decompressed stream holds whole at
     // least one 64 KiB block before the damage.
-    const char* const make = R"(
-import base64, gzip, io, lzma, os, random, sys, tarfile
+    const std::string make = kTextTar + R"(
+import gzip, lzma, sys
 src, out, damage = sys.argv[1:]
-r = random.Random(11)
-buf = io.BytesIO()
-ends = []
-with tarfile.open(fileobj=buf, mode='w') as t:
-    for i in range(40):
-        name = 'f/f%02d.txt' % i
-        os.makedirs(os.path.join(src, 'f'), exist_ok=True)
-        open(os.path.join(src, name), 'wb').write(base64.b64encode(r.randbytes(49152)))
-        t.add(os.path.join(src, name), arcname=name)
-        ends.append((name, buf.tell()))
-data = buf.getvalue()
+data, ends = text_tar(src, 'f', 40, 65536, 11)
 open(out + '.tar.gz', 'wb').write(gzip.compress(data))
 xz = bytearray(lzma.compress(data))
 if damage == 'corrupt':
@@ -570,20 +579,10 @@ print(' '.join(n for n, end in ends if end <= good - 65536))
 TEST_F(Archives, DamagedGzipIsNeverSuccess) {
     // 20 files of 16 KiB of text as tar, gzip-compressed with DAMAGE into OUT;
     // prints the files that come whole before the damage, and the failure.
-    const char* const make = R"(
-import base64, gzip, os, random, struct, sys, tarfile, io, zlib
+    const std::string make = kTextTar + R"(
+import gzip, sys, zlib
 src, out, damage = sys.argv[1:]
-r = random.Random(3)
-buf = io.BytesIO()
-ends = []
-with tarfile.open(fileobj=buf, mode='w', format=tarfile.USTAR_FORMAT) as t:
-    for i in range(20):
-        name = 'g/g%02d.txt' % i
-        os.makedirs(os.path.join(src, 'g'), exist_ok=True)
-        open(os.path.join(src, name), 'wb').write(base64.b64encode(r.randbytes(12288)))
-        t.add(os.path.join(src, name), arcname=name)
-        ends.append((name, buf.tell()))
-tar = buf.getvalue()
+tar, ends = text_tar(src, 'g', 20, 16384, 3)
 gz = gzip.compress(tar)
 whole = [n for n, _ in ends]
 error = ''
