@@ -75,6 +75,25 @@ void asTarnvaleServes() {
     std::call_once(once, platform::returnFreedMemorySoon);
 }
 
+// Runs `start` with this thread on one CPU, so a server it starts counts one core: its
+// threads inherit the CPU set. False when the CPU set cannot be changed.
+template <class Start>
+bool onOneCore(Start&& start) {
+    cpu_set_t all;
+    if (::sched_getaffinity(0, sizeof all, &all) != 0) return false;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
+        if (CPU_ISSET(cpu, &all)) {
+            CPU_SET(cpu, &one);
+            break;
+        }
+    }
+    if (::sched_setaffinity(0, sizeof one, &one) != 0) return false;
+    start();
+    return ::sched_setaffinity(0, sizeof all, &all) == 0;
+}
+
 // How long after `since` the server ended the connection, reading whatever it sends; nullopt
 // when it is still open `limit` after `since`. Taken from before the server's time starts, the
 // time is never shorter than the server's, however late this thread runs.
@@ -287,21 +306,8 @@ TEST(ServerLimits, SurplusThreadsEndUnderSteadyLoad) {
     Watchdog dog;
     constexpr int kClients = 50;
     if (!canOpen(2 * kClients + 64)) GTEST_SKIP() << "too few descriptors allowed";
-    // The server counts one core: its threads inherit this thread's CPU set.
-    cpu_set_t all;
-    ASSERT_EQ(::sched_getaffinity(0, sizeof all, &all), 0);
-    cpu_set_t one;
-    CPU_ZERO(&one);
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu) {
-        if (CPU_ISSET(cpu, &all)) {
-            CPU_SET(cpu, &one);
-            break;
-        }
-    }
-    ASSERT_EQ(::sched_setaffinity(0, sizeof one, &one), 0);
     std::optional<TestServer> server;
-    server.emplace(hello);
-    ASSERT_EQ(::sched_setaffinity(0, sizeof all, &all), 0);
+    ASSERT_TRUE(onOneCore([&] { server.emplace(hello); }));
     auto ask = [&] { return Session(*server).ask("GET / HTTP/1.1\r\nHost: x\r\n\r\n").second; };
     EXPECT_EQ(ask(), "hello");
     long before = threadCount();
@@ -351,6 +357,39 @@ TEST(ServerLimits, HeldHandlersDoNotHoldUpOthers) {
     EXPECT_EQ(Session(server).ask("GET /free HTTP/1.1\r\nHost: x\r\n\r\n").second, "/free");
     release.set_value();
     for (auto& h : holding) EXPECT_EQ(h.reader.next().second, "/hold");
+}
+
+// On one core with a handler held: the thread that took the last waiting place owes one in
+// its place, and when it goes on to wait for its kept-alive client's next request it starts
+// that one, so a new connection is still taken while neither the handler nor the client moves.
+TEST(ServerLimits, ThreadWaitingOnItsClientLeavesOneAccepting) {
+    Watchdog dog;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic<bool> holding{false};
+    auto handler = [&](ResponseWriter& w, Request& r) {
+        if (r.path() == "/hold") {
+            holding.store(true);
+            released.wait();
+        }
+        w.write(r.path());
+    };
+    std::optional<TestServer> server;
+    ASSERT_TRUE(onOneCore([&] { server.emplace(handler); }));
+    Session held(*server);
+    send(*held.conn, "GET /hold HTTP/1.1\r\nHost: x\r\n\r\n");
+    ASSERT_TRUE(eventually([&] { return holding.load(); }));
+    Session kept(*server);
+    EXPECT_EQ(kept.ask("GET /kept HTTP/1.1\r\nHost: x\r\n\r\n").second, "/kept");
+    auto answered = std::async(std::launch::async, [&] {
+        return Session(*server).ask("GET /new HTTP/1.1\r\nHost: x\r\n\r\n").second;
+    });
+    bool taken = answered.wait_for(kEventually) == std::future_status::ready;
+    EXPECT_TRUE(taken) << "no thread accepts";
+    release.set_value();
+    EXPECT_EQ(answered.get(), "/new");
+    EXPECT_EQ(held.reader.next().second, "/hold");
+    server.reset();
 }
 
 // close() ends every serve() of the server, however many threads wait in accept on how many

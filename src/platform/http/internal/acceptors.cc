@@ -93,9 +93,12 @@ void Acceptors::served() {
 
 bool Acceptors::waiting() {
     uint32_t busy = serving_.fetch_sub(1, std::memory_order_relaxed) - 1;
+    bool owing = tOwing == this;
     settle();
-    // No thread accepts and a core is free: the clients behind this one need not wait for it.
-    return state_.load(std::memory_order_acquire) == 0 && busy < cores_ && enter();
+    // No thread accepts: the one this thread owes starts now, or another does while a core is
+    // free, so the clients behind this one need not wait for it. Without it, a debt settled
+    // here while the other threads are held in handlers would leave none accepting.
+    return state_.load(std::memory_order_acquire) == 0 && (owing || busy < cores_) && enter();
 }
 
 void Acceptors::woken() { serving_.fetch_add(1, std::memory_order_relaxed); }
