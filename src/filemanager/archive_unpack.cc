@@ -216,12 +216,11 @@ public:
         if (ready_) inflateEnd(&z_);
     }
 
+    // Whether the stream ended in bytes after a whole member that start no other.
+    bool endsInOtherBytes() const { return otherBytes_; }
+
     Error operator()(std::vector<char>& block) {
         if (failure_) return failure_;
-        if (ended_) {
-            block.clear();
-            return {};
-        }
         block.resize(kBlock);
         z_.next_out = reinterpret_cast<Bytef*>(block.data());
         z_.avail_out = static_cast<uInt>(kBlock);
@@ -243,7 +242,7 @@ private:
             if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) return Error("gzip: out of memory");
             ready_ = true;
         }
-        while (z_.avail_out > 0 && !ended_) {
+        while (z_.avail_out > 0) {
             if (z_.avail_in == 0) {
                 ssize_t got = ::read(fd_, in_.data(), in_.size());
                 if (got < 0 && errno == EINTR) continue;
@@ -266,11 +265,9 @@ private:
             }
             if (rc == Z_MEM_ERROR) return Error("gzip: out of memory");
             if (rc == Z_OK || rc == Z_BUF_ERROR) continue;
-            if (members_ > 0 && z_.total_out == 0 && badHeader()) {
-                // Bytes after the last member that start no other: ignored, as gzip does.
-                ended_ = true;
-                return {};
-            }
+            // Bytes after a whole member that start no other: the end, if the tar archive has
+            // ended before them (see endsInOtherBytes()); else a failure.
+            otherBytes_ = members_ > 0 && z_.total_out == 0 && badHeader();
             return dataError();
         }
         return {};
@@ -293,7 +290,7 @@ private:
     z_stream z_{};
     bool ready_ = false;
     bool inMember_ = false;
-    bool ended_ = false;  // at what follows the last member
+    bool otherBytes_ = false;
     int members_ = 0;
     Error failure_;  // due after the block that came before it
     std::vector<char> in_ = std::vector<char>(kBlock);
@@ -343,8 +340,8 @@ Error untar(struct archive* a, const std::string& destination) {
     }
 }
 
-// The tar archive in `stream` into `destination`; `notCompressed` is the
-// failure due once the tar reader has accepted the stream.
+// The tar archive in `stream` into `destination`, up to the archive's end;
+// `notCompressed` is the failure due once the tar reader has accepted the stream.
 Error untarStream(struct archive* tar, AheadStream& stream, const std::string& destination,
                   const Error& notCompressed) {
     if (archive_read_open(tar, &stream, nullptr, AheadStream::read, nullptr) != ARCHIVE_OK) {
@@ -356,7 +353,7 @@ Error untarStream(struct archive* tar, AheadStream& stream, const std::string& d
         Error told = stream.told();
         return told ? told : e;
     }
-    return stream.rest();
+    return {};
 }
 
 }  // namespace
@@ -372,7 +369,11 @@ Error unpackArchive(ArchiveKind kind, const std::string& archive, const std::str
     if (kind == ArchiveKind::tarGz) {
         GzipFill gzip(fd->get());
         AheadStream stream([&](std::vector<char>& block) { return gzip(block); });
-        return untarStream(tar.get(), stream, destination, {});
+        if (Error e = untarStream(tar.get(), stream, destination, {})) return e;
+        // Bytes after the last member that start no other are ignored once the tar archive
+        // has ended, as gzip ignores them.
+        Error rest = stream.rest();
+        return rest && gzip.endsInOtherBytes() ? Error() : rest;
     }
     // XZ: a raw reader, its format set rather than found by a look at the
     // data, so that any failure comes through its reads.
@@ -387,7 +388,8 @@ Error unpackArchive(ArchiveKind kind, const std::string& archive, const std::str
     Error notXz = archive_filter_code(xz, 0) == ARCHIVE_FILTER_XZ ? Error() : Error("xz: invalid header");
     XzFill fill(xz);
     AheadStream stream([&](std::vector<char>& block) { return fill(block); });
-    return untarStream(tar.get(), stream, destination, notXz);
+    if (Error e = untarStream(tar.get(), stream, destination, notXz)) return e;
+    return stream.rest();
 }
 
 }  // namespace filemanager

@@ -574,8 +574,8 @@ print(' '.join(n for n, end in ends if end <= good - 65536))
 
 // A gzip stream that is damaged anywhere, past the end of the tar archive
 // too, is a failure with the decompressor's text; the files before the damage
-// stay whole. Bytes after the last member that start no other are ignored, as
-// gzip ignores them.
+// stay whole. Bytes after the last member that start no other are ignored
+// once the tar archive has ended, as gzip ignores them.
 TEST_F(Archives, DamagedGzipIsNeverSuccess) {
     // 20 files of 16 KiB of text as tar, gzip-compressed with DAMAGE into OUT;
     // prints the files that come whole before the damage, and the failure.
@@ -610,13 +610,22 @@ elif damage in ('cut', 'bad-block'):
     whole = [n for n, end in ends if end <= half]
 elif damage == 'garbage-after':
     gz += b'trailing bytes, not gzip'
+elif damage == 'second-member':
+    # The first member ends with a whole entry; the second one's header is broken.
+    split = ends[9][1]
+    second = bytearray(gzip.compress(tar[split:]))
+    second[0] ^= 1
+    gz = gzip.compress(tar[:split]) + bytes(second)
+    error = 'gzip: invalid header'
+    whole = [n for n, end in ends if end <= split]
 elif damage == 'two-members':
     gz = gzip.compress(tar[:50000]) + gzip.compress(tar[50000:])
 open(out, 'wb').write(gz)
 print(error)
 print(' '.join(whole))
 )";
-    for (const char* damage : {"checksum", "length", "cut-trailer", "cut", "bad-block", "garbage-after", "two-members"}) {
+    for (const char* damage :
+         {"checksum", "length", "cut-trailer", "cut", "bad-block", "second-member", "garbage-after", "two-members"}) {
         SCOPED_TRACE(damage);
         const std::string dir = std::string("gz-") + damage;
         ws.mkdir(dir + "/un");
