@@ -20,8 +20,10 @@
 
 #include "filemanager/archive_file.h"
 #include "filemanager/file_system.h"
+#include "filemanager/inflater.h"
 #include "filemanager/request_path.h"
 #include "filemanager/zip_unpack.h"
+#include "platform/fd.h"
 
 namespace filemanager {
 namespace {
@@ -209,23 +211,19 @@ private:
 // handed over first.
 class GzipFill {
 public:
-    explicit GzipFill(int fd) : fd_(fd) {}
-    GzipFill(const GzipFill&) = delete;
-    GzipFill& operator=(const GzipFill&) = delete;
-    ~GzipFill() {
-        if (ready_) inflateEnd(&z_);
-    }
+    explicit GzipFill(int fd) : file_(fd) {}
 
     // Whether the stream ended in bytes after a whole member that start no other.
     bool endsInOtherBytes() const { return otherBytes_; }
 
     Error operator()(std::vector<char>& block) {
         if (failure_) return failure_;
+        if (!z_ && !(z_ = newInflater(16 + MAX_WBITS))) return Error("gzip: out of memory");
         block.resize(kBlock);
-        z_.next_out = reinterpret_cast<Bytef*>(block.data());
-        z_.avail_out = static_cast<uInt>(kBlock);
+        z_->next_out = reinterpret_cast<Bytef*>(block.data());
+        z_->avail_out = static_cast<uInt>(kBlock);
         Error failure = inflateInto();
-        block.resize(kBlock - z_.avail_out);
+        block.resize(kBlock - z_->avail_out);
         if (failure && !block.empty()) {
             failure_ = failure;
             return {};
@@ -238,57 +236,52 @@ private:
 
     // Fills the output room; stops early at the end of the file.
     Error inflateInto() {
-        if (!ready_) {
-            if (inflateInit2(&z_, 16 + MAX_WBITS) != Z_OK) return Error("gzip: out of memory");
-            ready_ = true;
-        }
-        while (z_.avail_out > 0) {
-            if (z_.avail_in == 0) {
-                ssize_t got = ::read(fd_, in_.data(), in_.size());
-                if (got < 0 && errno == EINTR) continue;
-                if (got < 0) return Error(platform::errnoText(errno));
-                if (got == 0) {
+        z_stream& z = *z_;
+        while (z.avail_out > 0) {
+            if (z.avail_in == 0) {
+                auto got = file_.read(in_.data(), in_.size());
+                if (!got) return got.error();
+                if (*got == 0) {
                     // The end of the file: a whole member before it, or nothing at all, as gzip reads it.
-                    if (inMember_) return Error("unexpected EOF");
+                    if (inMember_) return Error(kUnexpectedEof);
                     return members_ > 0 ? Error() : Error("gzip: invalid header");
                 }
-                z_.next_in = reinterpret_cast<Bytef*>(in_.data());
-                z_.avail_in = static_cast<uInt>(got);
+                z.next_in = reinterpret_cast<Bytef*>(in_.data());
+                z.avail_in = static_cast<uInt>(*got);
             }
             inMember_ = true;
-            int rc = inflate(&z_, Z_NO_FLUSH);
+            int rc = inflate(&z, Z_NO_FLUSH);
             if (rc == Z_STREAM_END) {
                 inMember_ = false;
                 ++members_;
-                if (inflateReset(&z_) != Z_OK) return Error("gzip: reset failed");
+                if (inflateReset(&z) != Z_OK) return Error("gzip: reset failed");
                 continue;
             }
             if (rc == Z_MEM_ERROR) return Error("gzip: out of memory");
             if (rc == Z_OK || rc == Z_BUF_ERROR) continue;
             // Bytes after a whole member that start no other: the end, if the tar archive has
             // ended before them (see endsInOtherBytes()); else a failure.
-            otherBytes_ = members_ > 0 && z_.total_out == 0 && badHeader();
+            otherBytes_ = members_ > 0 && z.total_out == 0 && badHeader();
             return dataError();
         }
         return {};
     }
 
     bool badHeader() const {
-        std::string_view why = z_.msg ? z_.msg : "";
+        std::string_view why = z_->msg ? z_->msg : "";
         return why == "incorrect header check" || why == "unknown compression method" ||
                why == "unknown header flags set" || why == "invalid window size";
     }
 
     Error dataError() const {
-        std::string_view why = z_.msg ? z_.msg : "";
+        std::string_view why = z_->msg ? z_->msg : "";
         if (badHeader()) return Error("gzip: invalid header");
         if (why == "incorrect data check" || why == "incorrect length check") return Error("gzip: invalid checksum");
-        return platform::errorf("flate: corrupt input before offset {}", z_.total_in);
+        return flateCorrupt(z_->total_in);
     }
 
-    int fd_;
-    z_stream z_{};
-    bool ready_ = false;
+    platform::FdReader file_;
+    Inflater z_;
     bool inMember_ = false;
     bool otherBytes_ = false;
     int members_ = 0;
@@ -368,7 +361,7 @@ Error unpackArchive(ArchiveKind kind, const std::string& archive, const std::str
     if (readTar(tar.get()) != ARCHIVE_OK) return readError(tar.get());
     if (kind == ArchiveKind::tarGz) {
         GzipFill gzip(fd->get());
-        AheadStream stream([&](std::vector<char>& block) { return gzip(block); });
+        AheadStream stream(std::ref(gzip));
         if (Error e = untarStream(tar.get(), stream, destination, {})) return e;
         // Bytes after the last member that start no other are ignored once the tar archive
         // has ended, as gzip ignores them.
@@ -387,7 +380,7 @@ Error unpackArchive(ArchiveKind kind, const std::string& archive, const std::str
     // reader's refusal of it at opening comes first.
     Error notXz = archive_filter_code(xz, 0) == ARCHIVE_FILTER_XZ ? Error() : Error("xz: invalid header");
     XzFill fill(xz);
-    AheadStream stream([&](std::vector<char>& block) { return fill(block); });
+    AheadStream stream(std::ref(fill));
     if (Error e = untarStream(tar.get(), stream, destination, notXz)) return e;
     return stream.rest();
 }

@@ -12,7 +12,9 @@
 
 #include "filemanager/archive_file.h"
 #include "filemanager/file_system.h"
+#include "filemanager/inflater.h"
 #include "filemanager/request_path.h"
+#include "platform/fd.h"
 
 namespace filemanager {
 namespace {
@@ -20,7 +22,6 @@ namespace {
 using platform::Error;
 
 const char* const kNotZip = "zip: not a valid zip file";
-const char* const kUnexpectedEof = "unexpected EOF";
 constexpr size_t kUnzipChunk = 64 << 10;
 
 // The archive's descriptor as minizip's stream, read through one window:
@@ -88,13 +89,6 @@ bool isDirectory(const unz_file_info64& info, std::string_view name) {
             return false;
     }
 }
-
-struct InflaterEnd {
-    void operator()(z_stream* z) const {
-        inflateEnd(z);
-        delete z;
-    }
-};
 
 class ZipUnpacker {
 public:
@@ -168,19 +162,18 @@ private:
             return {};
         };
         while (left > 0 && !ended) {
-            ssize_t got = ::pread(source_.fd, in_.data(), std::min<uint64_t>(left, in_.size()), static_cast<off_t>(at));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return Error(platform::errnoText(errno));
-            if (got == 0) return Error(kUnexpectedEof);
-            at += static_cast<uint64_t>(got);
-            left -= static_cast<uint64_t>(got);
+            auto got = platform::readAt(source_.fd, in_.data(), std::min<uint64_t>(left, in_.size()), static_cast<off_t>(at));
+            if (!got) return got.error();
+            if (*got == 0) return Error(kUnexpectedEof);
+            at += *got;
+            left -= *got;
             if (!deflated) {
-                if (Error e = emit(in_.data(), static_cast<size_t>(got))) return e;
+                if (Error e = emit(in_.data(), *got)) return e;
                 continue;
             }
             z_stream& z = *inflater_;
             z.next_in = reinterpret_cast<Bytef*>(in_.data());
-            z.avail_in = static_cast<uInt>(got);
+            z.avail_in = static_cast<uInt>(*got);
             do {
                 z.next_out = reinterpret_cast<Bytef*>(out_.data());
                 z.avail_out = static_cast<uInt>(out_.size());
@@ -188,7 +181,7 @@ private:
                 if (rc == Z_STREAM_END) {
                     ended = true;
                 } else if (rc != Z_OK && rc != Z_BUF_ERROR) {
-                    return platform::errorf("flate: corrupt input before offset {}", z.total_in);
+                    return flateCorrupt(z.total_in);
                 }
                 if (Error e = emit(out_.data(), out_.size() - z.avail_out)) return e;
             } while (!ended && (z.avail_in > 0 || z.avail_out == 0));
@@ -200,15 +193,13 @@ private:
 
     Error resetInflater() {
         if (inflater_) return inflateReset(inflater_.get()) == Z_OK ? Error() : Error("flate: reset failed");
-        auto z = std::make_unique<z_stream>();
-        if (inflateInit2(z.get(), -MAX_WBITS) != Z_OK) return Error("flate: out of memory");
-        inflater_.reset(z.release());
-        return {};
+        inflater_ = newInflater(-MAX_WBITS);
+        return inflater_ ? Error() : Error("flate: out of memory");
     }
 
     ZipSource source_;
     const std::string& destination_;
-    std::unique_ptr<z_stream, InflaterEnd> inflater_;
+    Inflater inflater_;
     std::vector<char> name_ = std::vector<char>(1 << 16);  // the longest name a zip can hold
     std::vector<char> in_ = std::vector<char>(kUnzipChunk);
     std::vector<char> out_ = std::vector<char>(kUnzipChunk);
