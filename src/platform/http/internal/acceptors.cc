@@ -138,18 +138,15 @@ size_t Acceptors::watch() {
     }
 }
 
-bool Acceptors::enter() {
+bool Acceptors::enter() { return countIn(false); }
+
+bool Acceptors::rejoin() { return countIn(true); }
+
+bool Acceptors::countIn(bool surplusEnds) {
     uint32_t s = state_.load(std::memory_order_relaxed);
     do {
         if (s & kStopped) return false;
-    } while (!state_.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel));
-    return true;
-}
-
-bool Acceptors::rejoin() {
-    uint32_t s = state_.load(std::memory_order_relaxed);
-    do {
-        if ((s & kStopped) || (s > 0 && s + serving_.load(std::memory_order_relaxed) > cores_)) return false;
+        if (surplusEnds && s > 0 && s + serving_.load(std::memory_order_relaxed) > cores_) return false;
     } while (!state_.compare_exchange_weak(s, s + 1, std::memory_order_acq_rel));
     return true;
 }

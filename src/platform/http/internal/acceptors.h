@@ -64,6 +64,8 @@ public:
 
 private:
     static constexpr uint32_t kStopped = 1u << 31;
+    // enter(), and with `surplusEnds` rejoin().
+    bool countIn(bool surplusEnds);
     // After a thread was counted out of `before`: the last one gone after a stop wakes wait().
     void left(uint32_t before);
     // The calling thread took the last waiting place with every core busy.
